@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test (unit, integration and
+# end-to-end under Xvfb).
+# Usage: scripts/test.sh [--sanitize=address|undefined|thread] [ctest args]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build_args=()
+ctest_args=()
+for a in "$@"; do
+    case "$a" in
+        --sanitize=*)
+            build_args+=("$a")
+            export QUORVANE_BUILD_DIR="${QUORVANE_BUILD_DIR:-$here/build-${a#--sanitize=}}"
+            ;;
+        *) ctest_args+=("$a") ;;
+    esac
+done
+"$here/scripts/build.sh" "${build_args[@]}"
+build="${QUORVANE_BUILD_DIR:-$here/build}"
+
+# Qt wants a private runtime folder; tests never touch the user's own.
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"' EXIT
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR="$runtime"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+
+cd "$build"
+ctest --output-on-failure -j"$(nproc)" --timeout 600 "${ctest_args[@]}"
