@@ -147,3 +147,7 @@ typedef struct _FTIME {
 #define SYSCLR_WINDOWTEXT (-21L)
 #define SYSCLR_DIALOGBACKGROUND (-22L)
 #define SYSCLR_BUTTONMIDDLE (-23L)
+
+// Calling-convention marker of window procedures; nothing on this platform.
+#define EXPENTRY
+#define APIENTRY

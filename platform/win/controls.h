@@ -1,0 +1,11 @@
+// Registration of the basic control classes (each in its own source file).
+#pragma once
+
+namespace pm::win {
+
+void RegisterStaticClass();
+void RegisterButtonClass();
+void RegisterEntryFieldClass();
+void RegisterScrollBarClass();
+
+} // namespace pm::win

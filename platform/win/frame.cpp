@@ -1,0 +1,368 @@
+// WC_FRAME: top-level windows with their menu bar, client, icon, task-list
+// entry and tracking limits; WinCreateStdWindow.
+#include "win/frame.h"
+
+#include "res/res.h"
+#include "win/icons.h"
+#include "win/menu.h"
+#include "win/peer.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace pm::win {
+
+FrameExtra *FrameOf(Window *w)
+{
+    return w && w->isFrame ? static_cast<FrameExtra *>(w->extra.get()) : nullptr;
+}
+
+void UpdateWindowTitle(Window *w)
+{
+    if (!w->peer)
+        return;
+    FrameExtra *fx = FrameOf(w);
+    std::string title = w->text;
+    if (title.empty() && fx)
+        title = fx->switchTitle;
+    w->peer->setWindowTitle(QString::fromUtf8(title.c_str()));
+}
+
+void FormatFrame(Window *frame)
+{
+    LONG top = frame->cy;
+    if (Window *menu = Lookup(WinWindowFromID(frame->hwnd, FID_MENU))) {
+        LONG h = menu->peer ? menu->peer->sizeHint().height() : 0;
+        if (auto *bar = qobject_cast<QMenuBar *>(menu->peer.data()))
+            h = std::max(h, bar->heightForWidth(frame->cx));
+        h = std::max<LONG>(h, 0);
+        menu->x = 0;
+        menu->y = top - h;
+        SetWindowSize(menu, frame->cx, h, true);
+        ApplyGeometry(menu);
+        top -= h;
+    }
+    if (Window *client = Lookup(WinWindowFromID(frame->hwnd, FID_CLIENT))) {
+        client->x = 0;
+        client->y = 0;
+        ApplyGeometry(client);
+        SetWindowSize(client, frame->cx, std::max<LONG>(top, 0), true);
+    }
+}
+
+void ApplyTrackLimits(Window *frame)
+{
+    if (!frame->peer)
+        return;
+    TRACKINFO ti{};
+    CallProc(frame, WM_QUERYTRACKINFO, MPFROMSHORT(0), &ti);
+    // The limit binds the user; a smaller size set by the program stands.
+    LONG cx = std::min<LONG>(std::max<LONG>(ti.ptlMinTrackSize.x, 0), std::max<LONG>(frame->cx, 1));
+    LONG cy = std::min<LONG>(std::max<LONG>(ti.ptlMinTrackSize.y, 0), std::max<LONG>(frame->cy, 1));
+    if (frame->peer->minimumSize() != QSize(cx, cy))
+        frame->peer->setMinimumSize(cx, cy);
+}
+
+FrameWidget::FrameWidget(HWND hwnd, QWidget *ownerWindow, Qt::WindowFlags flags)
+    : QWidget(ownerWindow, flags), hwnd_(hwnd)
+{
+}
+
+void FrameWidget::resizeEvent(QResizeEvent *event)
+{
+    Window *w = Lookup(hwnd_);
+    if (!w)
+        return;
+    QRect g = geometry();
+    w->x = g.x();
+    w->y = DesktopHeight() - g.y() - g.height();
+    if (w->cx != g.width() || w->cy != g.height()) {
+        SetWindowSize(w, g.width(), g.height(), false);
+        ApplyTrackLimits(w);
+    }
+}
+
+void FrameWidget::moveEvent(QMoveEvent *)
+{
+    if (Window *w = Lookup(hwnd_))
+        SyncTopLevelGeometry(w);
+}
+
+void FrameWidget::closeEvent(QCloseEvent *event)
+{
+    // The program decides: the close button is SC_CLOSE of the system menu.
+    event->ignore();
+    Window *w = Lookup(hwnd_);
+    FrameExtra *fx = FrameOf(w);
+    if (!w || (fx && fx->closeDisabled))
+        return;
+    WinPostMsg(hwnd_, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+}
+
+void FrameWidget::showEvent(QShowEvent *)
+{
+    if (Window *w = Lookup(hwnd_))
+        ApplyTrackLimits(w);
+}
+
+void FrameWidget::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    p.fillRect(event->rect(), palette().color(QPalette::Window));
+}
+
+void FrameWidget::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+}
+
+namespace {
+
+MRESULT EXPENTRY FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    Window *w = Lookup(hwnd);
+    if (!w)
+        return nullptr;
+    switch (msg) {
+    case WM_SIZE:
+        FormatFrame(w);
+        return nullptr;
+    case WM_COMMAND:
+    case WM_INITMENU:
+    case WM_MENUSELECT:
+    case WM_MENUEND:
+    case WM_CONTROL: {
+        // The frame's menu and controls report to it; the client acts.
+        HWND client = WinWindowFromID(hwnd, FID_CLIENT);
+        return client ? WinSendMsg(client, msg, mp1, mp2) : nullptr;
+    }
+    case WM_SYSCOMMAND:
+        switch (SHORT1FROMMP(mp1)) {
+        case SC_CLOSE: {
+            HWND client = WinWindowFromID(hwnd, FID_CLIENT);
+            WinPostMsg(client ? client : hwnd, WM_CLOSE, nullptr, nullptr);
+            return nullptr;
+        }
+        case SC_MINIMIZE:
+            WinSetWindowPos(hwnd, NULLHANDLE, 0, 0, 0, 0, SWP_MINIMIZE);
+            return nullptr;
+        case SC_MAXIMIZE:
+            WinSetWindowPos(hwnd, NULLHANDLE, 0, 0, 0, 0, SWP_MAXIMIZE);
+            return nullptr;
+        case SC_RESTORE:
+            WinSetWindowPos(hwnd, NULLHANDLE, 0, 0, 0, 0, SWP_RESTORE);
+            return nullptr;
+        default:
+            return nullptr;
+        }
+    case WM_QUERYTRACKINFO: {
+        auto *ti = static_cast<PTRACKINFO>(mp2);
+        if (!ti)
+            return (MRESULT)FALSE;
+        LONG bx = WinQuerySysValue(HWND_DESKTOP, SV_CXSIZEBORDER);
+        LONG by = WinQuerySysValue(HWND_DESKTOP, SV_CYSIZEBORDER);
+        ti->cxBorder = bx;
+        ti->cyBorder = by;
+        ti->cxGrid = ti->cyGrid = 1;
+        ti->cxKeyboard = ti->cyKeyboard = 8;
+        ti->rclTrack = RECTL{w->x, w->y, w->x + w->cx, w->y + w->cy};
+        ti->rclBoundary = RECTL{0, 0, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN),
+                                WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN)};
+        ti->ptlMinTrackSize = POINTL{2 * bx + 100, 2 * by + WinQuerySysValue(HWND_DESKTOP, SV_CYMENU)};
+        ti->ptlMaxTrackSize = POINTL{ti->rclBoundary.xRight, ti->rclBoundary.yTop};
+        return (MRESULT)TRUE;
+    }
+    case WM_SETICON:
+        if (w->peer)
+            w->peer->setWindowIcon(IconFromHandle(LONGFROMMP(mp1)));
+        return (MRESULT)TRUE;
+    case WM_PAINT: {
+        HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
+        WinEndPaint(hps);
+        return nullptr;
+    }
+    default:
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+Qt::WindowFlags QtFlags(ULONG fcf)
+{
+    Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint;
+    if (fcf & FCF_DLGBORDER)
+        f = Qt::Dialog | Qt::CustomizeWindowHint;
+    if (fcf & FCF_TITLEBAR)
+        f |= Qt::WindowTitleHint;
+    if (fcf & FCF_SYSMENU)
+        f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (fcf & FCF_MINBUTTON)
+        f |= Qt::WindowMinimizeButtonHint;
+    if (fcf & FCF_MAXBUTTON)
+        f |= Qt::WindowMaximizeButtonHint;
+    return f;
+}
+
+// Frame style bits that mirror frame-creation flags.
+ULONG StyleFromFcf(ULONG fcf)
+{
+    ULONG fs = 0;
+    if (fcf & FCF_DLGBORDER)
+        fs |= FS_DLGBORDER;
+    if (fcf & FCF_SIZEBORDER)
+        fs |= FS_SIZEBORDER;
+    if (fcf & FCF_BORDER)
+        fs |= FS_BORDER;
+    if (fcf & FCF_TASKLIST)
+        fs |= FS_TASKLIST;
+    return fs;
+}
+
+ULONG FcfFromStyle(ULONG style)
+{
+    ULONG fcf = 0;
+    if (style & FS_DLGBORDER)
+        fcf |= FCF_DLGBORDER;
+    if (style & FS_SIZEBORDER)
+        fcf |= FCF_SIZEBORDER;
+    if (style & FS_BORDER)
+        fcf |= FCF_BORDER;
+    if (style & FS_TASKLIST)
+        fcf |= FCF_TASKLIST;
+    return fcf;
+}
+
+QWidget *MakeFramePeer(HWND hwnd, QWidget *parentWidget, const CREATESTRUCT &cs)
+{
+    // Frame-creation flags travel as control data (a ULONG of FCF_ bits);
+    // without them the frame style decides.
+    ULONG fcf = cs.pCtlData ? *static_cast<const ULONG *>(cs.pCtlData) : FcfFromStyle(cs.flStyle);
+    Window *w = Lookup(hwnd);
+    auto fx = std::make_unique<FrameExtra>();
+    fx->flCreateFlags = fcf;
+    fx->hasSwitchEntry = fcf & FCF_TASKLIST;
+    w->isFrame = true;
+    w->extra = std::move(fx);
+    if (parentWidget)
+        return new PeerWidget(hwnd, parentWidget);
+    // An owned frame stays above its owner's window.
+    QWidget *ownerWindow = nullptr;
+    if (Window *owner = Lookup(cs.hwndOwner); owner && owner->peer)
+        ownerWindow = owner->peer->window();
+    auto *frame = new FrameWidget(hwnd, ownerWindow, QtFlags(fcf));
+    frame->setAttribute(Qt::WA_DeleteOnClose, false);
+    return frame;
+}
+
+} // namespace
+
+void RegisterFrameClass()
+{
+    WinSystem::Get().RegisterSystemClass(WC_FRAME, FrameProc, CS_FRAME, 32, MakeFramePeer);
+}
+
+} // namespace pm::win
+
+using namespace pm::win;
+
+HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, PCSZ pszClientClass, PCSZ pszTitle,
+                        ULONG flClientStyle, HMODULE hmod, ULONG idResources, PHWND phwndClient)
+{
+    if (!WinSystem::Get().OnGuiThread()) {
+        return HWND(uintptr_t(RunOnGuiThread([&]() -> MRESULT {
+            return (MRESULT)(uintptr_t)WinCreateStdWindow(hwndParent, flStyle, pflCreateFlags, pszClientClass,
+                                                          pszTitle, flClientStyle, hmod, idResources, phwndClient);
+        })));
+    }
+    ULONG fcf = pflCreateFlags ? *pflCreateFlags : 0;
+    if (phwndClient)
+        *phwndClient = NULLHANDLE;
+    HWND frame = CreateWindowHere(hwndParent, WC_FRAME, pszTitle, (flStyle & ~WS_VISIBLE) | StyleFromFcf(fcf), 0, 0, 0,
+                                  0, NULLHANDLE, HWND_TOP, idResources, &fcf, nullptr);
+    if (!frame)
+        return NULLHANDLE;
+    Window *w = Lookup(frame);
+    UpdateWindowTitle(w);
+    if (fcf & FCF_SYSMENU)
+        CreateSystemMenu(frame);
+    if (fcf & FCF_MENU) {
+        if (!WinLoadMenu(frame, hmod, idResources)) {
+            WinDestroyWindow(frame);
+            return NULLHANDLE;
+        }
+    }
+    if (fcf & FCF_ACCELTABLE)
+        WinSetAccelTable(WinQueryAnchorBlock(frame), WinLoadAccelTable(0, hmod, idResources), frame);
+    if (fcf & FCF_ICON) {
+        if (HPOINTER icon = WinLoadPointer(HWND_DESKTOP, hmod, idResources))
+            WinSendMsg(frame, WM_SETICON, MPFROMLONG(icon), nullptr);
+    }
+    if (pszClientClass && *pszClientClass) {
+        HWND client = CreateWindowHere(frame, pszClientClass, nullptr, flClientStyle | WS_VISIBLE, 0, 0, 0, 0, frame,
+                                       HWND_TOP, FID_CLIENT, nullptr, nullptr);
+        if (!client) {
+            WinDestroyWindow(frame);
+            return NULLHANDLE;
+        }
+        if (phwndClient)
+            *phwndClient = client;
+    }
+    if ((w = Lookup(frame)) != nullptr)
+        FormatFrame(w);
+    if (flStyle & WS_VISIBLE)
+        WinShowWindow(frame, TRUE);
+    return frame;
+}
+
+HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid)
+{
+    return HSWITCH(uintptr_t(RunOnGuiThread([&]() -> MRESULT {
+        WinSystem &sys = WinSystem::Get();
+        if (hwnd) {
+            FrameExtra *fx = FrameOf(Lookup(hwnd));
+            return (MRESULT)(uintptr_t)(fx && fx->hasSwitchEntry ? hwnd : NULLHANDLE);
+        }
+        std::lock_guard lock(sys.mu);
+        for (auto &[h, w] : sys.windows)
+            if (FrameExtra *fx = FrameOf(w.get()); fx && fx->hasSwitchEntry)
+                return (MRESULT)(uintptr_t)h;
+        return nullptr;
+    })));
+}
+
+ULONG WinQuerySwitchEntry(HSWITCH hswitch, PSWCNTRL pswctl)
+{
+    if (!pswctl)
+        return 1;
+    return WithWindow<ULONG>(hswitch, 1, [&](Window *w) -> ULONG {
+        FrameExtra *fx = FrameOf(w);
+        if (!fx || !fx->hasSwitchEntry)
+            return 1;
+        *pswctl = SWCNTRL{};
+        pswctl->hwnd = w->hwnd;
+        pswctl->idProcess = PID(getpid());
+        pswctl->uchVisibility = 1;
+        std::strncpy(pswctl->szSwtitle, fx->switchTitle.c_str(), MAXNAMEL);
+        return 0;
+    });
+}
+
+ULONG WinChangeSwitchEntry(HSWITCH hswitch, PSWCNTRL pswctl)
+{
+    if (!pswctl)
+        return 1;
+    return WithWindow<ULONG>(hswitch, 1, [&](Window *w) -> ULONG {
+        FrameExtra *fx = FrameOf(w);
+        if (!fx || !fx->hasSwitchEntry)
+            return 1;
+        fx->switchTitle.assign(pswctl->szSwtitle, strnlen(pswctl->szSwtitle, MAXNAMEL + 4));
+        UpdateWindowTitle(w);
+        return 0;
+    });
+}

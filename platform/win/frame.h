@@ -1,0 +1,52 @@
+// Frame windows: the top-level Qt window behind WC_FRAME, the frame's own
+// state (accelerators, task-list title, dialog result) and its formatting.
+#pragma once
+
+#include "win/internal.h"
+
+#include <QWidget>
+
+namespace pm::win {
+
+struct FrameExtra : WindowExtra {
+    ULONG flCreateFlags = 0;
+    HACCEL haccel = NULLHANDLE;
+    bool hasSwitchEntry = false;
+    std::string switchTitle;
+    bool closeDisabled = false; // SC_CLOSE disabled in the system menu
+    // Dialogs.
+    bool isDialog = false;
+    bool dismissed = false;
+    ULONG result = 0;
+};
+
+// The frame state of a WC_FRAME window, or NULL.
+FrameExtra *FrameOf(Window *w);
+
+// Places the menu bar and the client inside the frame.
+void FormatFrame(Window *frame);
+
+// Asks the frame's procedure chain for its tracking limits and makes the
+// minimum the smallest size the user can drag the window to.
+void ApplyTrackLimits(Window *frame);
+
+// The top-level peer of frames.
+class FrameWidget : public QWidget {
+public:
+    FrameWidget(HWND hwnd, QWidget *ownerWindow, Qt::WindowFlags flags);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    HWND hwnd_;
+};
+
+void RegisterFrameClass();
+
+} // namespace pm::win

@@ -1,0 +1,530 @@
+// Anchor blocks, message queues, sent and posted messages, timers and the
+// message loop. The window-system thread's loop drives Qt: waiting for a
+// message means running Qt's event dispatcher until something arrives.
+#include "win/internal.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace pm::win {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Lives on the window-system thread: answers sent messages inside any Qt
+// event loop (Qt's own modal loops included) and wakes the dispatcher for
+// the next timer.
+class GuiPump : public QObject {
+public:
+    static constexpr QEvent::Type kSent = QEvent::Type(QEvent::User + 0x51);
+
+    GuiPump()
+    {
+        waker.setSingleShot(true);
+        waker.setTimerType(Qt::PreciseTimer);
+    }
+
+    bool event(QEvent *e) override
+    {
+        if (e->type() == kSent) {
+            if (MsgQueue *q = WinSystem::Get().CurrentQueue())
+                q->ProcessIncoming();
+            return true;
+        }
+        return QObject::event(e);
+    }
+
+    QTimer waker;
+};
+
+GuiPump *Pump()
+{
+    static GuiPump *pump = [] {
+        auto *p = new GuiPump;
+        p->setParent(QCoreApplication::instance());
+        return p;
+    }();
+    return pump;
+}
+
+ULONG NowMs()
+{
+    return ULONG(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+}
+
+bool Matches(const QMSG &m, HWND hwndFilter, ULONG first, ULONG last)
+{
+    if (hwndFilter && m.hwnd != hwndFilter)
+        return false;
+    if (first == 0 && last == 0)
+        return true;
+    if (first <= last)
+        return m.msg >= first && m.msg <= last;
+    return m.msg >= first || m.msg <= last;
+}
+
+} // namespace
+
+void MsgQueue::Post(const QMSG &qmsg)
+{
+    {
+        std::lock_guard lock(mu);
+        posted.push_back(qmsg);
+    }
+    Wake();
+}
+
+void MsgQueue::Deliver(SentMessage *sm)
+{
+    {
+        std::lock_guard lock(mu);
+        incoming.push_back(sm);
+    }
+    cv.notify_all();
+    if (gui)
+        QCoreApplication::postEvent(Pump(), new QEvent(GuiPump::kSent));
+}
+
+void MsgQueue::Wake()
+{
+    cv.notify_all();
+    if (gui) {
+        if (auto *d = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread()))
+            d->wakeUp();
+    }
+}
+
+void MsgQueue::ProcessIncoming()
+{
+    for (;;) {
+        SentMessage *sm = nullptr;
+        {
+            std::lock_guard lock(mu);
+            if (incoming.empty())
+                return;
+            sm = incoming.front();
+            incoming.pop_front();
+        }
+        MRESULT result = nullptr;
+        if (sm->call) {
+            result = sm->call();
+        } else if (Window *w = Lookup(sm->hwnd)) {
+            result = CallProc(w, sm->msg, sm->mp1, sm->mp2);
+        }
+        MsgQueue *sender = sm->sender;
+        {
+            std::lock_guard lock(sender->mu);
+            sm->result = result;
+            sm->done = true;
+        }
+        sender->cv.notify_all();
+    }
+}
+
+void MsgQueue::WaitFor(SentMessage &sm)
+{
+    for (;;) {
+        ProcessIncoming();
+        std::unique_lock lock(mu);
+        if (sm.done)
+            return;
+        cv.wait(lock, [&] { return sm.done || !incoming.empty(); });
+        if (sm.done)
+            return;
+    }
+}
+
+bool MsgQueue::PopPosted(QMSG &qmsg, HWND hwndFilter, ULONG first, ULONG last, bool remove)
+{
+    std::lock_guard lock(mu);
+    auto it = std::find_if(posted.begin(), posted.end(),
+                           [&](const QMSG &m) { return Matches(m, hwndFilter, first, last); });
+    if (it == posted.end())
+        return false;
+    qmsg = *it;
+    if (remove)
+        posted.erase(it);
+    return true;
+}
+
+bool MsgQueue::PopTimer(QMSG &qmsg, HWND hwndFilter, bool remove)
+{
+    auto now = Clock::now();
+    for (Timer &t : timers) {
+        if (!t.pending && t.due <= now) {
+            t.pending = true;
+            // The next tick is a period after this one was due, never in the past.
+            t.due = std::max(t.due + t.period, now);
+        }
+    }
+    for (Timer &t : timers) {
+        if (!t.pending || (hwndFilter && t.hwnd != hwndFilter))
+            continue;
+        qmsg = QMSG{t.hwnd, WM_TIMER, MPFROMSHORT(t.id), nullptr, NowMs(), {0, 0}, 0};
+        if (remove)
+            t.pending = false;
+        return true;
+    }
+    return false;
+}
+
+Clock::time_point MsgQueue::NextTimerDue()
+{
+    auto next = Clock::time_point::max();
+    for (const Timer &t : timers)
+        next = std::min(next, t.due);
+    return next;
+}
+
+void MsgQueue::WaitForWork(Clock::time_point deadline)
+{
+    if (gui) {
+        GuiPump *pump = Pump();
+        if (deadline != Clock::time_point::max()) {
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            pump->waker.start(int(std::clamp<long long>(ms + 1, 0, 24LL * 3600 * 1000)));
+        }
+        {
+            std::lock_guard lock(mu);
+            if (!posted.empty() || !incoming.empty())
+                return;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (loopDepth <= 1)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return;
+    }
+    std::unique_lock lock(mu);
+    auto ready = [&] { return !posted.empty() || !incoming.empty(); };
+    if (deadline == Clock::time_point::max())
+        cv.wait(lock, ready);
+    else
+        cv.wait_until(lock, deadline, ready);
+}
+
+MsgQueue *WinSystem::CurrentQueue()
+{
+    return QueueOfThread(std::this_thread::get_id());
+}
+
+MsgQueue *WinSystem::QueueOfThread(std::thread::id tid)
+{
+    std::lock_guard lock(mu);
+    auto it = queues.find(tid);
+    return it == queues.end() ? nullptr : it->second.get();
+}
+
+namespace {
+
+int quitPipe[2] = {-1, -1};
+
+void OnQuitSignal(int)
+{
+    char byte = 1;
+    ssize_t n = write(quitPipe[1], &byte, 1);
+    (void)n;
+}
+
+} // namespace
+
+void InstallQuitOnSignals()
+{
+    if (quitPipe[0] >= 0 || pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, Pump());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        char buf[16];
+        while (read(quitPipe[0], buf, sizeof buf) > 0) {
+        }
+        WinSystem &sys = WinSystem::Get();
+        if (MsgQueue *q = sys.QueueOfThread(sys.guiThread))
+            q->Post(QMSG{NULLHANDLE, WM_QUIT, nullptr, nullptr, 0, {0, 0}, 0});
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+void SendAndWait(MsgQueue *target, SentMessage &sm)
+{
+    WinSystem &sys = WinSystem::Get();
+    MsgQueue *self = sys.CurrentQueue();
+    std::unique_ptr<MsgQueue> temp;
+    if (!self) {
+        // A thread without a queue can still wait; nothing can send to it.
+        temp = std::make_unique<MsgQueue>(NULLHANDLE, NULLHANDLE, false);
+        self = temp.get();
+    }
+    sm.sender = self;
+    {
+        // Delivered under the system lock so that the queue cannot go away
+        // in between; WinDestroyMsgQueue answers what is left with 0.
+        std::lock_guard lock(sys.mu);
+        if (sys.QueueOfThread(target->thread) != target) {
+            sm.done = true;
+            return;
+        }
+        target->Deliver(&sm);
+    }
+    self->WaitFor(sm);
+}
+
+MRESULT RunOnGuiThread(const std::function<MRESULT()> &fn)
+{
+    WinSystem &sys = WinSystem::Get();
+    if (sys.OnGuiThread())
+        return fn();
+    MsgQueue *gui = sys.QueueOfThread(sys.guiThread);
+    if (!gui)
+        return nullptr;
+    SentMessage sm;
+    sm.call = fn;
+    SendAndWait(gui, sm);
+    return sm.result;
+}
+
+} // namespace pm::win
+
+using namespace pm::win;
+
+HMQ WinCreateMsgQueue(HAB hab, LONG cmsg)
+{
+    WinSystem &sys = WinSystem::Get();
+    std::lock_guard lock(sys.mu);
+    auto tid = std::this_thread::get_id();
+    auto it = sys.queues.find(tid);
+    if (it != sys.queues.end())
+        return it->second->hmq;
+    HMQ hmq = sys.NewHandle();
+    sys.queues[tid] = std::make_unique<MsgQueue>(hmq, hab, tid == sys.guiThread);
+    return hmq;
+}
+
+BOOL WinDestroyMsgQueue(HMQ hmq)
+{
+    WinSystem &sys = WinSystem::Get();
+    MsgQueue *q = sys.CurrentQueue();
+    if (!q || q->hmq != hmq)
+        return FALSE;
+    // Windows of this queue die with it, as on the real system.
+    std::vector<HWND> owned;
+    {
+        std::lock_guard lock(sys.mu);
+        for (auto &[h, w] : sys.windows)
+            if (w->queue == q && (w->parent == HWND_DESKTOP || w->parent == HWND_OBJECT))
+                owned.push_back(h);
+    }
+    for (HWND h : owned)
+        WinDestroyWindow(h);
+    std::unique_ptr<MsgQueue> doomed;
+    {
+        std::lock_guard lock(sys.mu);
+        auto it = sys.queues.find(std::this_thread::get_id());
+        doomed = std::move(it->second);
+        sys.queues.erase(it);
+    }
+    // Senders still waiting on this queue get 0.
+    std::deque<SentMessage *> left;
+    {
+        std::lock_guard lock(doomed->mu);
+        left.swap(doomed->incoming);
+    }
+    for (SentMessage *sm : left) {
+        {
+            std::lock_guard lock(sm->sender->mu);
+            sm->done = true;
+        }
+        sm->sender->cv.notify_all();
+    }
+    return TRUE;
+}
+
+BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last)
+{
+    MsgQueue *q = WinSystem::Get().CurrentQueue();
+    if (!q || !pqmsg)
+        return FALSE;
+    ++q->loopDepth;
+    for (;;) {
+        q->ProcessIncoming();
+        if (q->PopPosted(*pqmsg, hwndFilter, first, last, true))
+            break;
+        if ((first == 0 && last == 0) || (WM_TIMER >= first && WM_TIMER <= last)) {
+            if (q->PopTimer(*pqmsg, hwndFilter, true))
+                break;
+        }
+        q->WaitForWork(q->NextTimerDue());
+    }
+    --q->loopDepth;
+    return pqmsg->msg != WM_QUIT;
+}
+
+BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last, ULONG fl)
+{
+    MsgQueue *q = WinSystem::Get().CurrentQueue();
+    if (!q || !pqmsg)
+        return FALSE;
+    q->ProcessIncoming();
+    if (q->gui)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    bool remove = (fl & PM_REMOVE) != 0;
+    if (q->PopPosted(*pqmsg, hwndFilter, first, last, remove))
+        return TRUE;
+    if ((first == 0 && last == 0) || (WM_TIMER >= first && WM_TIMER <= last))
+        return q->PopTimer(*pqmsg, hwndFilter, remove);
+    return FALSE;
+}
+
+MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg)
+{
+    if (!pqmsg || !pqmsg->hwnd)
+        return nullptr;
+    Window *w = Lookup(pqmsg->hwnd);
+    if (!w)
+        return nullptr;
+    return CallProc(w, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
+}
+
+MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    WinSystem &sys = WinSystem::Get();
+    Window *w = nullptr;
+    MsgQueue *target = nullptr;
+    {
+        std::lock_guard lock(sys.mu);
+        w = sys.Find(hwnd);
+        if (!w)
+            return nullptr;
+        target = w->queue;
+    }
+    if (!target || target->thread == std::this_thread::get_id())
+        return CallProc(w, msg, mp1, mp2);
+    SentMessage sm;
+    sm.hwnd = hwnd;
+    sm.msg = msg;
+    sm.mp1 = mp1;
+    sm.mp2 = mp2;
+    SendAndWait(target, sm);
+    return sm.result;
+}
+
+BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    WinSystem &sys = WinSystem::Get();
+    std::lock_guard lock(sys.mu);
+    MsgQueue *target = nullptr;
+    if (hwnd == NULLHANDLE) {
+        target = sys.CurrentQueue();
+    } else {
+        Window *w = sys.Find(hwnd);
+        if (!w)
+            return FALSE;
+        target = w->queue;
+    }
+    if (!target)
+        return FALSE;
+    target->Post(QMSG{hwnd, msg, mp1, mp2, 0, {0, 0}, 0});
+    return TRUE;
+}
+
+BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    WinSystem &sys = WinSystem::Get();
+    std::lock_guard lock(sys.mu);
+    for (auto &[tid, q] : sys.queues) {
+        if (q->hmq == hmq) {
+            q->Post(QMSG{NULLHANDLE, msg, mp1, mp2, 0, {0, 0}, 0});
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout)
+{
+    WinSystem &sys = WinSystem::Get();
+    MsgQueue *q = nullptr;
+    if (hwnd) {
+        std::lock_guard lock(sys.mu);
+        Window *w = sys.Find(hwnd);
+        if (!w)
+            return 0;
+        q = w->queue;
+        if (q && q->thread != std::this_thread::get_id()) {
+            // Timers belong to the window's thread: start it there.
+            return WithWindow<ULONG>(hwnd, 0, [&](Window *) { return WinStartTimer(hab, hwnd, idTimer, dtTimeout); });
+        }
+    } else {
+        q = sys.CurrentQueue();
+    }
+    if (!q)
+        return 0;
+    if (!hwnd && idTimer == 0) {
+        idTimer = 0x7fff;
+        while (std::any_of(q->timers.begin(), q->timers.end(),
+                           [&](const Timer &t) { return !t.hwnd && t.id == idTimer; }))
+            --idTimer;
+    }
+    if (idTimer == 0)
+        return 0;
+    auto period = std::chrono::milliseconds(std::max<ULONG>(dtTimeout, 1));
+    auto due = std::chrono::steady_clock::now() + period;
+    auto it = std::find_if(q->timers.begin(), q->timers.end(),
+                           [&](const Timer &t) { return t.hwnd == hwnd && t.id == idTimer; });
+    if (it != q->timers.end()) {
+        it->period = period;
+        it->due = due;
+        it->pending = false;
+    } else {
+        q->timers.push_back(Timer{hwnd, idTimer, period, due, false});
+    }
+    q->Wake();
+    return idTimer;
+}
+
+BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer)
+{
+    WinSystem &sys = WinSystem::Get();
+    MsgQueue *q = nullptr;
+    if (hwnd) {
+        std::lock_guard lock(sys.mu);
+        Window *w = sys.Find(hwnd);
+        if (!w)
+            return FALSE;
+        q = w->queue;
+        if (q && q->thread != std::this_thread::get_id())
+            return WithWindow<BOOL>(hwnd, FALSE, [&](Window *) { return WinStopTimer(hab, hwnd, idTimer); });
+    } else {
+        q = sys.CurrentQueue();
+    }
+    if (!q)
+        return FALSE;
+    auto it = std::find_if(q->timers.begin(), q->timers.end(),
+                           [&](const Timer &t) { return t.hwnd == hwnd && t.id == idTimer; });
+    if (it == q->timers.end())
+        return FALSE;
+    q->timers.erase(it);
+    return TRUE;
+}
+
+HAB WinQueryAnchorBlock(HWND hwnd)
+{
+    WinSystem &sys = WinSystem::Get();
+    std::lock_guard lock(sys.mu);
+    Window *w = sys.Find(hwnd);
+    return w && w->queue ? w->queue->hab : NULLHANDLE;
+}

@@ -1,0 +1,210 @@
+// The window system's one process-wide object: handles, classes, queues and
+// the Qt application, plus anchor blocks, the default window procedure and
+// subclassing.
+#include "win/internal.h"
+#include "win/peer.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace pm::win {
+
+WinSystem &WinSystem::Get()
+{
+    static WinSystem sys;
+    return sys;
+}
+
+Window *WinSystem::Find(HWND hwnd)
+{
+    std::lock_guard lock(mu);
+    auto it = windows.find(hwnd);
+    return it == windows.end() ? nullptr : it->second.get();
+}
+
+HWND WinSystem::NewHandle()
+{
+    std::lock_guard lock(mu);
+    return nextHwnd++;
+}
+
+const WindowClass *WinSystem::FindClass(const std::string &name)
+{
+    std::lock_guard lock(mu);
+    auto it = classes.find(name);
+    return it == classes.end() ? nullptr : it->second.get();
+}
+
+void WinSystem::RegisterSystemClass(const std::string &name, PFNWP pfnwp, ULONG flStyle, ULONG cbWindowData,
+                                    PeerFactory makePeer)
+{
+    std::lock_guard lock(mu);
+    auto cls = std::make_unique<WindowClass>();
+    cls->name = name;
+    cls->pfnwp = pfnwp;
+    cls->flStyle = flStyle;
+    cls->cbWindowData = cbWindowData;
+    cls->makePeer = std::move(makePeer);
+    classes[name] = std::move(cls);
+}
+
+Window *Lookup(HWND hwnd)
+{
+    return WinSystem::Get().Find(hwnd);
+}
+
+MRESULT CallProc(Window *w, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    PFNWP pfn = w->pfnwp;
+    return pfn ? pfn(w->hwnd, msg, mp1, mp2) : WinDefWindowProc(w->hwnd, msg, mp1, mp2);
+}
+
+Hooks &GetHooks()
+{
+    static Hooks hooks;
+    return hooks;
+}
+
+namespace {
+
+// Qt keeps pointers to argc and argv for the application's whole life.
+int qtArgc = 1;
+char qtArgv0[] = "quorvane";
+char *qtArgv[] = {qtArgv0, nullptr};
+
+bool HaveDisplay()
+{
+    // Qt ends the process when it cannot reach a display; say why instead.
+    auto set = [](const char *name) {
+        const char *v = std::getenv(name);
+        return v && *v;
+    };
+    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+bool StartQt()
+{
+    if (QCoreApplication::instance())
+        return true;
+    if (!HaveDisplay()) {
+        std::fprintf(stderr, "quorvane: no display to open (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+        return false;
+    }
+    // With no desktop theme named, Qt finds no icon theme: point it at the
+    // system's icons and a theme that the installer provides.
+    QApplication::setDesktopSettingsAware(true);
+    WinSystem::Get().app = new QApplication(qtArgc, qtArgv);
+    QApplication::setApplicationName("quorvane");
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor") {
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << "/usr/share/icons");
+        QIcon::setThemeName("Adwaita");
+    }
+    RegisterControlClasses();
+    InstallQuitOnSignals();
+    return true;
+}
+
+} // namespace
+
+} // namespace pm::win
+
+using namespace pm::win;
+
+HAB WinInitialize(ULONG flOptions)
+{
+    WinSystem &sys = WinSystem::Get();
+    {
+        std::lock_guard lock(sys.mu);
+        if (sys.guiThread == std::thread::id())
+            sys.guiThread = std::this_thread::get_id();
+    }
+    if (sys.OnGuiThread() && !StartQt())
+        return NULLHANDLE;
+    std::lock_guard lock(sys.mu);
+    return sys.nextHab++;
+}
+
+BOOL WinTerminate(HAB hab)
+{
+    return hab != NULLHANDLE;
+}
+
+BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle, ULONG cbWindowData)
+{
+    if (!pszClassName || !*pszClassName || pszClassName[0] == '#')
+        return FALSE;
+    WinSystem::Get().RegisterSystemClass(pszClassName, pfnWndProc, flStyle, cbWindowData, nullptr);
+    return TRUE;
+}
+
+PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp)
+{
+    return WithWindow<PFNWP>(hwnd, nullptr, [&](Window *w) {
+        PFNWP old = w->pfnwp;
+        if (pfnwp)
+            w->pfnwp = pfnwp;
+        return old;
+    });
+}
+
+MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    Window *w = Lookup(hwnd);
+    if (!w)
+        return nullptr;
+    switch (msg) {
+    case WM_CLOSE:
+        WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
+        return nullptr;
+    case WM_PAINT: {
+        HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
+        WinEndPaint(hps);
+        return nullptr;
+    }
+    case WM_HELP:
+    case WM_CONTEXTMENU: {
+        // Unhandled requests travel up the owner chain; at a frame the help
+        // manager takes a help request.
+        if (msg == WM_HELP && w->isFrame && GetHooks().help)
+            return (MRESULT)(uintptr_t)GetHooks().help(hwnd, SHORT1FROMMP(mp1));
+        HWND up = w->owner ? w->owner : (w->parent != HWND_DESKTOP && w->parent != HWND_OBJECT ? w->parent : 0);
+        return up ? WinSendMsg(up, msg, mp1, mp2) : nullptr;
+    }
+    case WM_SETWINDOWPARAMS: {
+        auto *wp = static_cast<PWNDPARAMS>(mp1);
+        if (wp && (wp->fsStatus & WPM_TEXT)) {
+            w->text = wp->pszText ? std::string(wp->pszText) : std::string();
+            if (w->peer && w->peer->isWindow())
+                UpdateWindowTitle(w);
+        }
+        return (MRESULT)TRUE;
+    }
+    case WM_QUERYWINDOWPARAMS: {
+        auto *wp = static_cast<PWNDPARAMS>(mp1);
+        if (!wp)
+            return (MRESULT)FALSE;
+        if (wp->fsStatus & WPM_CCHTEXT)
+            wp->cchText = ULONG(w->text.size());
+        if ((wp->fsStatus & WPM_TEXT) && wp->pszText && wp->cchText > 0) {
+            size_t n = std::min<size_t>(w->text.size(), wp->cchText - 1);
+            w->text.copy(wp->pszText, n);
+            wp->pszText[n] = '\0';
+        }
+        if (wp->fsStatus & WPM_CBCTLDATA)
+            wp->cbCtlData = 0;
+        if (wp->fsStatus & WPM_CBPRESPARAMS)
+            wp->cbPresParams = 0;
+        return (MRESULT)TRUE;
+    }
+    case WM_QUERYTRACKINFO:
+        return (MRESULT)FALSE;
+    case WM_ERASEBACKGROUND:
+        return (MRESULT)FALSE;
+    default:
+        return nullptr;
+    }
+}

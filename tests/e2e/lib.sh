@@ -1,0 +1,60 @@
+# Shared helpers of the end-to-end tests: a private X server, waiting with a
+# deadline, and screenshots kept in the build tree.
+set -euo pipefail
+
+E2E_OUT="${E2E_OUT:-$PWD/e2e}"
+mkdir -p "$E2E_OUT"
+
+# start_x: starts Xvfb on a free display and exports DISPLAY.
+start_x() {
+    local n
+    for n in $(seq 90 140); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$E2E_OUT/xvfb.log" 2>&1 &
+        XVFB_PID=$!
+        export DISPLAY=":$n"
+        if wait_for 10 xdpyinfo >/dev/null 2>&1; then
+            unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+            return 0
+        fi
+        kill "$XVFB_PID" 2>/dev/null || true
+    done
+    echo "could not start Xvfb" >&2
+    return 1
+}
+
+stop_x() {
+    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
+}
+
+# wait_for SECONDS COMMAND...: runs COMMAND until it succeeds or time is up.
+wait_for() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.2
+    done
+}
+
+# window_named TITLE: prints the id of a visible window with exactly that title.
+window_named() {
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+}
+
+# wait_window TITLE: waits up to 20 s for the window and prints its id.
+wait_window() {
+    local id=""
+    local deadline=$((SECONDS + 20))
+    while [ -z "$id" ]; do
+        id=$(window_named "$1")
+        [ -n "$id" ] && break
+        [ $SECONDS -ge $deadline ] && { echo "no window titled '$1'" >&2; return 1; }
+        sleep 0.2
+    done
+    echo "$id"
+}
+
+screenshot() {
+    import -window root "$E2E_OUT/$1.png"
+}

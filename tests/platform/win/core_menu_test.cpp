@@ -1,0 +1,134 @@
+// Menus from resources: WM_INITMENU before a pull-down shows, attributes
+// with submenu search, disabled items and accelerators.
+#include "pmtest.h"
+
+#include "win/internal.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include <vector>
+
+namespace {
+
+std::vector<USHORT> initMenus;
+std::vector<USHORT> commands;
+bool disableSave = false;
+
+MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_INITMENU: {
+        initMenus.push_back(SHORT1FROMMP(mp1));
+        HWND menu = WinWindowFromID(WinQueryWindow(hwnd, QW_PARENT), FID_MENU);
+        WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(605, TRUE), MPFROM2SHORT(MIA_DISABLED,
+                                                                               disableSave ? MIA_DISABLED : 0));
+        return nullptr;
+    }
+    case WM_COMMAND:
+        commands.push_back(SHORT1FROMMP(mp1));
+        return nullptr;
+    default:
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+class MenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        hab = pmtest::StartWindowSystem();
+        WinRegisterClass(hab, "MenuClient", ClientProc, 0, 0);
+        ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_ACCELTABLE;
+        frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "MenuClient", "Menus", 0, NULLHANDLE, 400, &client);
+        ASSERT_NE(frame, NULLHANDLE);
+        WinSetWindowPos(frame, HWND_TOP, 10, 10, 300, 200, SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
+        menu = WinWindowFromID(frame, FID_MENU);
+        ASSERT_NE(menu, NULLHANDLE);
+        initMenus.clear();
+        commands.clear();
+        disableSave = false;
+    }
+    void TearDown() override { WinDestroyWindow(frame); }
+
+    HWND Submenu(USHORT id)
+    {
+        MENUITEM mi{};
+        if (!WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(id, TRUE), &mi))
+            return NULLHANDLE;
+        return mi.hwndSubMenu;
+    }
+    QMenu *QtMenu(HWND hwnd) { return qobject_cast<QMenu *>(pm::win::Lookup(hwnd)->peer.data()); }
+    QAction *Action(QMenu *m, const QString &text)
+    {
+        for (QAction *a : m->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+    void PressKey(int key, Qt::KeyboardModifiers mods, const QString &text)
+    {
+        QWidget *target = pm::win::Lookup(client)->peer;
+        QKeyEvent press(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(target, &press);
+        pmtest::RunUntil([] { return false; }, std::chrono::milliseconds(50));
+    }
+
+    HAB hab = NULLHANDLE;
+    HWND frame = NULLHANDLE, client = NULLHANDLE, menu = NULLHANDLE;
+};
+
+TEST_F(MenuTest, ItemsTextsAndAttributesComeFromTheResource)
+{
+    HWND files = Submenu(600);
+    ASSERT_NE(files, NULLHANDLE);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(files, MM_QUERYITEMCOUNT, nullptr, nullptr)), 3);
+    char text[40];
+    WinSendMsg(files, MM_QUERYITEMTEXT, MPFROM2SHORT(601, sizeof text), text);
+    EXPECT_STREQ(text, "~Open...\tAlt+O");
+    EXPECT_EQ(Action(QtMenu(files), "&Open...\tAlt+O") != nullptr, true);
+    // Search through submenus from the action bar.
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(1901, TRUE), MPFROMSHORT(MIA_CHECKED))),
+              MIA_CHECKED);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(1901, FALSE), MPFROMSHORT(MIA_CHECKED))),
+              0);
+    EXPECT_TRUE(WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(1901, TRUE), MPFROM2SHORT(MIA_CHECKED, 0)));
+    QAction *name = Action(QtMenu(Submenu(618)), "&Name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_FALSE(name->isChecked());
+    EXPECT_TRUE(WinSendMsg(menu, MM_SETITEMTEXT, MPFROMSHORT(605), (MPARAM) "~Keep"));
+    EXPECT_NE(Action(QtMenu(files), "&Keep"), nullptr);
+}
+
+TEST_F(MenuTest, InitMenuArrivesBeforeThePullDownShowsAndDisabledItemsCannotBeChosen)
+{
+    disableSave = true;
+    QMenu *files = QtMenu(Submenu(600));
+    QAction *save = Action(files, "&Save\tAlt+S");
+    ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(save->isEnabled());
+    files->popup(QPoint(20, 20));
+    ASSERT_EQ(initMenus, std::vector<USHORT>{600});
+    EXPECT_FALSE(save->isEnabled()) << "the owner disabled it while the pull-down was being prepared";
+    save->trigger();
+    Action(files, "&Open...\tAlt+O")->trigger();
+    files->hide();
+    pmtest::RunUntil([] { return !commands.empty(); }, std::chrono::seconds(2));
+    EXPECT_EQ(commands, std::vector<USHORT>{601});
+}
+
+TEST_F(MenuTest, AcceleratorsPostCommandsUnlessTheItemIsDisabled)
+{
+    PressKey(Qt::Key_O, Qt::AltModifier, "o");
+    PressKey(Qt::Key_F5, Qt::ControlModifier, "");
+    disableSave = true;
+    PressKey(Qt::Key_S, Qt::AltModifier, "s");
+    EXPECT_EQ(commands, (std::vector<USHORT>{601, 1901}));
+    disableSave = false;
+    PressKey(Qt::Key_S, Qt::AltModifier, "s");
+    EXPECT_EQ(commands, (std::vector<USHORT>{601, 1901, 605}));
+}
+
+} // namespace

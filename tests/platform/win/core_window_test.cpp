@@ -1,0 +1,172 @@
+// Windows: geometry in PM coordinates, words and styles, destruction order,
+// frames and their task-list entry and tracking limits.
+#include "pmtest.h"
+
+#include "win/internal.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> destroyed;
+
+MRESULT EXPENTRY PlainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_DESTROY) {
+        char text[32];
+        WinQueryWindowText(hwnd, sizeof text, text);
+        destroyed.push_back(text);
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        hab = pmtest::StartWindowSystem();
+        ASSERT_TRUE(WinRegisterClass(hab, "Plain", PlainProc, CS_SIZEREDRAW, 8));
+        top = WinCreateWindow(HWND_DESKTOP, "Plain", "top", 0, 100, 100, 400, 300, NULLHANDLE, HWND_TOP, 1,
+                              nullptr, nullptr);
+        ASSERT_NE(top, NULLHANDLE);
+    }
+    void TearDown() override { WinDestroyWindow(top); }
+
+    QRect QtGeometry(HWND hwnd) { return pm::win::Lookup(hwnd)->peer->geometry(); }
+
+    HAB hab = NULLHANDLE;
+    HWND top = NULLHANDLE;
+};
+
+TEST_F(WindowTest, ChildKeepsItsDistanceFromTheParentsBottomWhenTheParentGrows)
+{
+    HWND parent = WinCreateWindow(top, "Plain", "parent", WS_VISIBLE, 0, 0, 200, 100, top, HWND_TOP, 2, nullptr,
+                                  nullptr);
+    HWND child = WinCreateWindow(parent, "Plain", "child", WS_VISIBLE, 10, 0, 50, 20, parent, HWND_TOP, 3, nullptr,
+                                 nullptr);
+    HWND raised = WinCreateWindow(parent, "Plain", "raised", WS_VISIBLE, 10, 30, 50, 20, parent, HWND_TOP, 4,
+                                  nullptr, nullptr);
+    EXPECT_EQ(QtGeometry(child), QRect(10, 80, 50, 20));
+    ASSERT_TRUE(WinSetWindowPos(parent, HWND_TOP, 0, 0, 200, 300, SWP_SIZE));
+    EXPECT_EQ(QtGeometry(child), QRect(10, 280, 50, 20));
+    EXPECT_EQ(QtGeometry(raised), QRect(10, 250, 50, 20));
+    SWP swp;
+    ASSERT_TRUE(WinQueryWindowPos(child, &swp));
+    EXPECT_EQ(swp.x, 10);
+    EXPECT_EQ(swp.y, 0);
+    RECTL rcl;
+    ASSERT_TRUE(WinQueryWindowRect(parent, &rcl));
+    EXPECT_EQ(rcl.yTop, 300);
+}
+
+TEST_F(WindowTest, MapWindowPointsBetweenSiblingsAndTheDesktop)
+{
+    HWND a = WinCreateWindow(top, "Plain", "a", WS_VISIBLE, 10, 20, 50, 50, top, HWND_TOP, 2, nullptr, nullptr);
+    HWND b = WinCreateWindow(top, "Plain", "b", WS_VISIBLE, 100, 5, 50, 50, top, HWND_TOP, 3, nullptr, nullptr);
+    POINTL pt{1, 2};
+    ASSERT_TRUE(WinMapWindowPoints(a, b, &pt, 1));
+    EXPECT_EQ(pt.x, 1 + 10 - 100);
+    EXPECT_EQ(pt.y, 2 + 20 - 5);
+    pt = POINTL{0, 0};
+    ASSERT_TRUE(WinMapWindowPoints(a, HWND_DESKTOP, &pt, 1));
+    EXPECT_EQ(pt.x, 110);
+    EXPECT_EQ(pt.y, 120);
+}
+
+TEST_F(WindowTest, WordsStylesAndRelations)
+{
+    HWND child = WinCreateWindow(top, "Plain", "c", 0, 0, 0, 5, 5, top, HWND_TOP, 42, nullptr, nullptr);
+    EXPECT_EQ(WinWindowFromID(top, 42), child);
+    EXPECT_EQ(WinQueryWindow(child, QW_PARENT), top);
+    EXPECT_EQ(WinQueryWindow(child, QW_OWNER), top);
+    EXPECT_EQ(WinQueryWindowUShort(child, QWS_ID), 42);
+    EXPECT_TRUE(WinSetWindowULong(child, QWL_USER, 0xdeadbeef));
+    EXPECT_EQ(WinQueryWindowULong(child, QWL_USER), 0xdeadbeefu);
+    EXPECT_TRUE(WinSetWindowULong(child, 4, 7));
+    EXPECT_FALSE(WinSetWindowULong(child, 8, 7)) << "beyond the class's 8 bytes";
+    int marker = 0;
+    EXPECT_TRUE(WinSetWindowPtr(child, QWL_USER, &marker));
+    EXPECT_EQ(WinQueryWindowPtr(child, QWL_USER), &marker);
+
+    EXPECT_FALSE(WinIsWindowVisible(child));
+    WinSetWindowBits(child, QWL_STYLE, WS_VISIBLE, WS_VISIBLE);
+    EXPECT_TRUE(pm::win::Lookup(child)->peer->isVisibleTo(pm::win::Lookup(top)->peer));
+    WinSetWindowBits(child, QWL_STYLE, WS_DISABLED, WS_DISABLED);
+    EXPECT_FALSE(WinIsWindowEnabled(child));
+    EXPECT_FALSE(pm::win::Lookup(child)->peer->isEnabled());
+
+    EXPECT_TRUE(WinSetWindowText(child, "hello"));
+    EXPECT_EQ(WinQueryWindowTextLength(child), 5);
+    char buf[4];
+    EXPECT_EQ(WinQueryWindowText(child, sizeof buf, buf), 3);
+    EXPECT_STREQ(buf, "hel");
+}
+
+TEST_F(WindowTest, DestroyTakesTheChildrenFirst)
+{
+    HWND a = WinCreateWindow(top, "Plain", "a", 0, 0, 0, 5, 5, top, HWND_TOP, 2, nullptr, nullptr);
+    WinCreateWindow(a, "Plain", "a1", 0, 0, 0, 5, 5, a, HWND_TOP, 3, nullptr, nullptr);
+    WinCreateWindow(top, "Plain", "b", 0, 0, 0, 5, 5, top, HWND_TOP, 4, nullptr, nullptr);
+    destroyed.clear();
+    ASSERT_TRUE(WinDestroyWindow(top));
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"b", "a1", "a", "top"}));
+    EXPECT_FALSE(WinIsWindow(hab, a));
+    top = NULLHANDLE;
+}
+
+ULONG trackMinX = 0;
+PFNWP pfnFrame = nullptr;
+
+MRESULT EXPENTRY LimitingFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    MRESULT r = pfnFrame(hwnd, msg, mp1, mp2);
+    if (msg == WM_QUERYTRACKINFO) {
+        auto *ti = static_cast<PTRACKINFO>(mp2);
+        ti->ptlMinTrackSize.x = LONG(trackMinX);
+        ti->ptlMinTrackSize.y = 120;
+        return (MRESULT)TRUE;
+    }
+    return r;
+}
+
+TEST_F(WindowTest, StandardFrameWithClientTaskListAndTrackingLimit)
+{
+    ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX | FCF_TASKLIST;
+    HWND client = NULLHANDLE;
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "Plain", "", 0, NULLHANDLE, 300, &client);
+    ASSERT_NE(frame, NULLHANDLE);
+    ASSERT_NE(client, NULLHANDLE);
+    EXPECT_EQ(WinWindowFromID(frame, FID_CLIENT), client);
+    EXPECT_EQ(WinQueryWindow(client, QW_PARENT), frame);
+    EXPECT_NE(WinWindowFromID(frame, FID_SYSMENU), NULLHANDLE);
+
+    // The task-list title shows while the frame has no text of its own.
+    HSWITCH hsw = WinQuerySwitchHandle(frame, 0);
+    ASSERT_NE(hsw, NULLHANDLE);
+    SWCNTRL swctl;
+    ASSERT_EQ(WinQuerySwitchEntry(hsw, &swctl), 0u);
+    strcpy(swctl.szSwtitle, "Listed");
+    ASSERT_EQ(WinChangeSwitchEntry(hsw, &swctl), 0u);
+    QWidget *peer = pm::win::Lookup(frame)->peer;
+    EXPECT_EQ(peer->windowTitle(), "Listed");
+    WinSetWindowText(frame, "Titled");
+    EXPECT_EQ(peer->windowTitle(), "Titled");
+
+    pfnFrame = WinSubclassWindow(frame, LimitingFrameProc);
+    trackMinX = 250;
+    WinSetWindowPos(frame, HWND_TOP, 50, 50, 400, 300, SWP_SIZE | SWP_MOVE | SWP_SHOW);
+    EXPECT_EQ(peer->minimumSize(), QSize(250, 120));
+    RECTL rcl;
+    WinQueryWindowRect(client, &rcl);
+    EXPECT_EQ(rcl.xRight, 400);
+    EXPECT_EQ(rcl.yTop, 300);
+    // A size the program sets below the limit still applies.
+    WinSetWindowPos(frame, HWND_TOP, 0, 0, 200, 100, SWP_SIZE);
+    WinQueryWindowRect(frame, &rcl);
+    EXPECT_EQ(rcl.xRight, 200);
+    EXPECT_EQ(rcl.yTop, 100);
+    WinDestroyWindow(frame);
+}
+
+} // namespace
