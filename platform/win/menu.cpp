@@ -338,7 +338,9 @@ MRESULT EXPENTRY MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             return nullptr;
         return MRFROMSHORT(ItemAt(holder, index)->afAttribute & SHORT1FROMMP(mp2));
     case MM_SETITEMTEXT: {
-        if (!FindItem(hwnd, SHORT1FROMMP(mp1), FALSE, holder, index))
+        // Texts are found in submenus too: callers name items of pull-downs
+        // through the action bar.
+        if (!FindItem(hwnd, SHORT1FROMMP(mp1), TRUE, holder, index))
             return (MRESULT)FALSE;
         MenuItemRec *item = ItemAt(holder, index);
         item->text = mp2 ? static_cast<PCSZ>(mp2) : "";
@@ -348,7 +350,7 @@ MRESULT EXPENTRY MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     }
     case MM_QUERYITEMTEXT:
     case MM_QUERYITEMTEXTLENGTH: {
-        if (!FindItem(hwnd, SHORT1FROMMP(mp1), FALSE, holder, index))
+        if (!FindItem(hwnd, SHORT1FROMMP(mp1), TRUE, holder, index))
             return nullptr;
         const std::string &text = ItemAt(holder, index)->text;
         if (msg == MM_QUERYITEMTEXTLENGTH)

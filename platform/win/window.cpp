@@ -148,10 +148,12 @@ void ApplyGeometry(Window *w)
     if (w->peer->isWindow()) {
         if (w->peer->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
             return;
-        w->peer->setGeometry(r);
-    } else {
-        w->peer->setGeometry(r);
+        // The minimum size binds the user only: the program may go below it.
+        QSize min = w->peer->minimumSize();
+        if (r.width() < min.width() || r.height() < min.height())
+            w->peer->setMinimumSize(std::min(min.width(), r.width()), std::min(min.height(), r.height()));
     }
+    w->peer->setGeometry(r);
 }
 
 void ApplyChildrenGeometry(Window *w)
