@@ -82,7 +82,10 @@ void MsgQueue::Post(const QMSG &qmsg)
         std::lock_guard lock(mu);
         posted.push_back(qmsg);
     }
-    Wake();
+    // The owning thread is awake when it posts to itself; only another
+    // thread's post may find it waiting.
+    if (std::this_thread::get_id() != thread)
+        Wake();
 }
 
 void MsgQueue::Deliver(SentMessage *sm)
