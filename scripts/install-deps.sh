@@ -7,7 +7,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-    attr
+    attr locales
     xvfb xauth xdotool x11-utils imagemagick
     adwaita-icon-theme hicolor-icon-theme fonts-dejavu-core
     shared-mime-info

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "dos/dos.h"
+
+namespace {
+
+// True once the thread blocks in the kernel (the waiter's only place to
+// block is the semaphore); gives up after five seconds.
+bool SleepsSoon(std::atomic<pid_t> &tid)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (tid != 0) {
+            std::ifstream in("/proc/self/task/" + std::to_string(tid.load()) + "/stat");
+            std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            size_t paren = stat.rfind(')');
+            if (paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'S')
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+struct Worker {
+    HEV done = 0;
+    std::atomic<bool> ran{false};
+    size_t stack = 0;
+};
+
+void WorkerThread(void *arg)
+{
+    auto *worker = static_cast<Worker *>(arg);
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstacksize(&attr, &worker->stack);
+        pthread_attr_destroy(&attr);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    worker->ran = true;
+    DosPostEventSem(worker->done);
+}
+
+TEST(DosThreads, WorkerPostsTheEventTheStarterWaitsFor)
+{
+    Worker worker;
+    ASSERT_EQ(DosCreateEventSem(nullptr, &worker.done, 0, FALSE), NO_ERROR);
+    ASSERT_EQ(DosResetEventSem(worker.done, nullptr), ERROR_ALREADY_RESET);
+    // The 64 KB a search thread asks for is not enough below it here.
+    int tid = _beginthread(WorkerThread, 65536, &worker);
+    ASSERT_GT(tid, 1);
+    ASSERT_EQ(DosWaitEventSem(worker.done, SEM_INDEFINITE_WAIT), NO_ERROR);
+    EXPECT_TRUE(worker.ran);
+    EXPECT_GE(worker.stack, size_t(1) << 20);
+    EXPECT_EQ(DosCloseEventSem(worker.done), NO_ERROR);
+}
+
+TEST(DosThreads, WaitEndsAfterItsTimeout)
+{
+    HEV hev = 0;
+    ASSERT_EQ(DosCreateEventSem(nullptr, &hev, DC_SEM_SHARED, FALSE), NO_ERROR);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(DosWaitEventSem(hev, 50), ERROR_TIMEOUT);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    EXPECT_EQ(DosWaitEventSem(hev, SEM_IMMEDIATE_RETURN), ERROR_TIMEOUT);
+    ASSERT_EQ(DosPostEventSem(hev), NO_ERROR);
+    EXPECT_EQ(DosWaitEventSem(hev, 0), NO_ERROR);
+    EXPECT_EQ(DosCloseEventSem(hev), NO_ERROR);
+}
+
+TEST(DosThreads, PostResetAndCloseReportTheirState)
+{
+    HEV hev = 0;
+    ASSERT_EQ(DosCreateEventSem(nullptr, &hev, 0, TRUE), NO_ERROR);
+    EXPECT_EQ(DosPostEventSem(hev), ERROR_ALREADY_POSTED);
+    ULONG count = 0;
+    ASSERT_EQ(DosQueryEventSem(hev, &count), NO_ERROR);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(DosResetEventSem(hev, &count), NO_ERROR);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(DosResetEventSem(hev, &count), ERROR_ALREADY_RESET);
+
+    // Closing while a thread waits is refused; the waiter is not harmed.
+    std::atomic<pid_t> waiterTid{0};
+    std::atomic<APIRET> waited{999};
+    std::thread waiter([&] {
+        waiterTid = pid_t(syscall(SYS_gettid));
+        waited = DosWaitEventSem(hev, SEM_INDEFINITE_WAIT);
+    });
+    ASSERT_TRUE(SleepsSoon(waiterTid));
+    EXPECT_EQ(DosCloseEventSem(hev), ERROR_SEM_BUSY);
+    ASSERT_EQ(DosPostEventSem(hev), NO_ERROR);
+    waiter.join();
+    EXPECT_EQ(waited, NO_ERROR);
+    EXPECT_EQ(DosCloseEventSem(hev), NO_ERROR);
+    EXPECT_EQ(DosPostEventSem(hev), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(DosCreateEventSem("\\SEM32\\NAMED", &hev, 0, FALSE), ERROR_NOT_SUPPORTED);
+}
+
+struct Exiter {
+    HEV started = 0;
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> ranOn{false};
+};
+
+void ExitingThread(void *arg)
+{
+    auto *exiter = static_cast<Exiter *>(arg);
+    exiter->tid = pid_t(syscall(SYS_gettid));
+    DosPostEventSem(exiter->started);
+    DosExit(EXIT_THREAD, 0);
+    exiter->ranOn = true;
+}
+
+TEST(DosThreads, ExitEndsTheThreadOrTheProcess)
+{
+    Exiter exiter;
+    ASSERT_EQ(DosCreateEventSem(nullptr, &exiter.started, 0, FALSE), NO_ERROR);
+    ASSERT_GT(_beginthread(ExitingThread, 0, &exiter), 1);
+    ASSERT_EQ(DosWaitEventSem(exiter.started, 5000), NO_ERROR);
+    std::string task = "/proc/self/task/" + std::to_string(exiter.tid.load());
+    for (int i = 0; i < 1000 && access(task.c_str(), F_OK) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_NE(access(task.c_str(), F_OK), 0) << "the thread is still there";
+    EXPECT_FALSE(exiter.ranOn);
+    DosCloseEventSem(exiter.started);
+
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+        DosExit(EXIT_PROCESS, 7);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+} // namespace
