@@ -7,5 +7,6 @@ void RegisterStaticClass();
 void RegisterButtonClass();
 void RegisterEntryFieldClass();
 void RegisterScrollBarClass();
+void RegisterContainerClass();
 
 } // namespace pm::win

@@ -468,9 +468,12 @@ public:
         auto *widget = qobject_cast<QWidget *>(obj);
         if (!widget)
             return false;
+        // Only keys typed in the frame's own window: a message box or dialog
+        // that Qt parents to the frame is a window of its own.
         HWND frame = WindowFromPeer(widget->window());
-        FrameExtra *fx = FrameOf(Lookup(frame));
-        if (!fx || !fx->haccel)
+        Window *fw = Lookup(frame);
+        FrameExtra *fx = FrameOf(fw);
+        if (!fx || !fx->haccel || fw->peer != widget->window())
             return false;
         auto *ke = static_cast<QKeyEvent *>(event);
         RESACCEL hit{};

@@ -33,8 +33,14 @@ public:
             auto *ce = static_cast<QContextMenuEvent *>(event);
             POINTL pt = FromQt(w, ce->pos());
             bool keyboard = ce->reason() == QContextMenuEvent::Keyboard;
-            WinSendMsg(hwnd, WM_CONTEXTMENU, MPFROM2SHORT(pt.x, pt.y), MPFROM2SHORT(keyboard, 0));
-            return true;
+            bool answered =
+                WinSendMsg(hwnd, WM_CONTEXTMENU, MPFROM2SHORT(pt.x, pt.y), MPFROM2SHORT(keyboard, 0)) != nullptr;
+            // Unanswered, a text field shows its own cut, copy and paste menu;
+            // nothing else lets the event travel on, as the request has gone
+            // up the owner chain already.
+            bool textField = widget->inherits("QLineEdit") || widget->inherits("QTextEdit") ||
+                             widget->inherits("QPlainTextEdit");
+            return answered || !textField;
         }
         case QEvent::KeyPress: {
             auto *ke = static_cast<QKeyEvent *>(event);

@@ -481,6 +481,10 @@ BOOL WinAlarm(HWND hwndDesktop, ULONG rgfType);
 #define FS_SYSMODAL 0x00000040L
 #define FS_DLGBORDER 0x00000080L
 #define FS_BORDER 0x00000100L
+// A top-level dialog is centred on its owner unless its template position is
+// on the screen (FS_SCREENALIGN) or relative to the pointer (FS_MOUSEALIGN).
+#define FS_SCREENALIGN 0x00000200L
+#define FS_MOUSEALIGN 0x00000400L
 #define FS_SIZEBORDER 0x00000800L
 
 #define FID_SYSMENU 0x8002
@@ -607,13 +611,22 @@ BOOL WinDestroyAccelTable(HACCEL haccel);
 // ---------------------------------------------------------------------------
 // Dialogs
 
+// Creates a dialog from a template in dialog units of its font; a top-level
+// dialog is centred on its owner's window (FS_SCREENALIGN: template position
+// on the screen, FS_MOUSEALIGN: relative to the pointer).
 HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
                 PVOID pCreateParams);
 // Runs the dialog modally (its owner's window disabled) until WinDismissDlg.
 ULONG WinProcessDlg(HWND hwndDlg);
+// WinLoadDlg, WinProcessDlg and WinDestroyWindow; DID_ERROR when the dialog
+// cannot be loaded. A dialog asked for on a worker thread runs on the
+// window-system thread while the worker waits.
 ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
                 PVOID pCreateParams);
 BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult);
+// The dialog manager: any WM_COMMAND dismisses with its id, WM_CLOSE and
+// Escape give DID_CANCEL, Enter clicks the default push button, Tab, the
+// arrows and mnemonics move the focus; the rest is the frame's.
 MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 ULONG WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG cchBufferMax, PSZ pchBuffer);
 LONG WinQueryDlgItemTextLength(HWND hwndDlg, ULONG idItem);
@@ -621,10 +634,6 @@ BOOL WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText);
 MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPARAM mp2);
 BOOL WinEnableControl(HWND hwndDlg, ULONG id, BOOL fEnable);
 BOOL WinIsControlEnabled(HWND hwndDlg, ULONG id);
-#define WinCheckButton(hwndDlg, id, usChkstate) \
-    ((ULONG)WinSendDlgItemMsg(hwndDlg, id, BM_SETCHECK, MPFROMSHORT(usChkstate), (MPARAM)NULL))
-#define WinQueryButtonCheckstate(hwndDlg, id) \
-    ((ULONG)WinSendDlgItemMsg(hwndDlg, id, BM_QUERYCHECK, (MPARAM)NULL, (MPARAM)NULL))
 
 // ---------------------------------------------------------------------------
 // Controls: static, button, entry field, scroll bar
@@ -688,6 +697,17 @@ BOOL WinIsControlEnabled(HWND hwndDlg, ULONG id);
 #define BM_QUERYCHECK 0x0124
 #define BM_SETCHECK 0x0125
 #define BM_SETDEFAULT 0x0126
+
+// BM_SETCHECK and BM_QUERYCHECK to a dialog item; functions rather than
+// macros, so that a call whose result is not wanted compiles without noise.
+inline ULONG WinCheckButton(HWND hwndDlg, ULONG id, USHORT usChkstate)
+{
+    return ULONG(uintptr_t(WinSendDlgItemMsg(hwndDlg, id, BM_SETCHECK, MPFROMSHORT(usChkstate), nullptr)));
+}
+inline ULONG WinQueryButtonCheckstate(HWND hwndDlg, ULONG id)
+{
+    return ULONG(uintptr_t(WinSendDlgItemMsg(hwndDlg, id, BM_QUERYCHECK, nullptr, nullptr)));
+}
 
 #define BN_CLICKED 1
 #define BN_DBLCLICKED 2

@@ -1,0 +1,42 @@
+// The help window: a top-level Qt window with a tool bar (Back, Contents,
+// Index, Using help) over a text browser that shows one page at a time.
+// It only shows pages and reports what the user asks for; the help instance
+// decides what to show. Belongs to the window-system thread.
+#pragma once
+
+#include "hm/pages.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QPushButton;
+class QTextBrowser;
+
+namespace pm::hm {
+
+class HelpWindow : public QWidget {
+public:
+    struct Actions {
+        std::function<void(USHORT panel)> openPanel; // a link was followed
+        std::function<void()> back;
+        std::function<void()> contents;
+        std::function<void()> index;
+        std::function<void()> usingHelp;
+    };
+
+    explicit HelpWindow(Actions actions);
+
+    // Shows the page, raising the window.
+    void ShowPage(const Page &page, bool canGoBack);
+    void SetTitle(const std::string &title);
+
+    QTextBrowser *Browser() const { return browser_; }
+
+private:
+    Actions actions_;
+    QTextBrowser *browser_;
+    QPushButton *back_;
+};
+
+} // namespace pm::hm

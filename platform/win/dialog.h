@@ -1,0 +1,102 @@
+// Internals shared by the dialog manager, the message box and the basic
+// controls: control kinds, WS_GROUP groups, mnemonics, owner notification,
+// the text answers of WM_QUERYWINDOWPARAMS and the owner lock of modal runs.
+// Everything here runs on the window-system thread.
+#pragma once
+
+#include "win/internal.h"
+
+#include <QFont>
+#include <QString>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pm::win {
+
+// The font that a PP_FONTNAMESIZE value ("points.face") names.
+QFont FontFromNameSize(const char *psz);
+
+// ---------------------------------------------------------------------------
+// Text
+
+// PM text with "~" marking the mnemonic as Qt text with "&" marking it
+// (a literal "&" doubled).
+QString QtMnemonicText(std::string_view text);
+// PM text shown without its mnemonic marker.
+QString TextWithoutMnemonic(std::string_view text);
+// The lower-cased mnemonic character of a PM text; 0 when it has none.
+char32_t MnemonicOf(std::string_view text);
+// Byte length of the longest prefix of a UTF-8 text that fits in cb bytes
+// without splitting a character.
+size_t Utf8Prefix(std::string_view text, size_t cb);
+
+// Answers the text and size parts of WM_QUERYWINDOWPARAMS from a control's
+// text; the control data parts are the control's own. Never writes more than
+// cchText bytes (NUL included) and never splits a character.
+void AnswerTextQuery(WNDPARAMS &wp, std::string_view text);
+
+// ---------------------------------------------------------------------------
+// Windows of a dialog
+
+bool IsClass(const Window *w, const char *wc);
+bool IsDialog(const Window *w);
+bool IsPushButton(const Window *w);
+bool IsRadioButton(const Window *w);
+bool IsAutoRadioButton(const Window *w);
+
+// The innermost dialog that holds a window (never the window itself), or NULL.
+Window *DialogOf(Window *w);
+
+// The controls of a dialog in template order, depth first; a dialog inside it
+// (a page) is a world of its own and is left out with what it holds.
+std::vector<Window *> DialogControls(Window *dlg);
+
+// The siblings that form a control's group: from the nearest WS_GROUP
+// sibling at or before it up to the next WS_GROUP sibling, in order.
+std::vector<Window *> GroupOf(Window *w);
+
+// Sends WM_CONTROL (id, code) with the control's handle to its owner.
+void NotifyOwner(Window *w, USHORT usCode);
+
+// Makes a static text with a mnemonic focus hwndTarget when the mnemonic is
+// typed (static.cpp).
+void SetStaticBuddy(HWND hwndStatic, HWND hwndTarget);
+
+// ---------------------------------------------------------------------------
+// Modal runs
+
+// While a modal dialog or message box runs, its owner's top-level window is
+// disabled as PM sees it (WS_DISABLED, WM_ENABLE). Qt's window modality does
+// the blocking: disabling the Qt window would disable the dialog, which is
+// its Qt child, as well.
+class OwnerLock {
+public:
+    OwnerLock(HWND hwndOwner, HWND hwndModal);
+    ~OwnerLock();
+    OwnerLock(const OwnerLock &) = delete;
+    OwnerLock &operator=(const OwnerLock &) = delete;
+
+    // The Qt window that the modal window is modal to, or NULL.
+    QWidget *ModalParent() const;
+
+private:
+    HWND top_ = NULLHANDLE;
+    bool disabled_ = false;
+};
+
+// Shows the arrow pointer for as long as it lives, then the pointer that was
+// shown before.
+class ArrowPointer {
+public:
+    ArrowPointer();
+    ~ArrowPointer();
+    ArrowPointer(const ArrowPointer &) = delete;
+    ArrowPointer &operator=(const ArrowPointer &) = delete;
+
+private:
+    HPOINTER previous_;
+};
+
+} // namespace pm::win

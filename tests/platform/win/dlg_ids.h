@@ -1,0 +1,22 @@
+// Ids shared by the dialog tests and their resource script.
+#pragma once
+
+#define DLG_FONT "10.Helv"
+
+#define DLG_PROFILE 1620
+#define ID_DIRECTORY 1621
+
+#define DLG_FORM 1700
+#define ID_LABEL 1701
+#define ID_NAME 1702
+#define ID_SUBDIRS 1703
+#define ID_ICON 1704
+#define ID_NAMEVIEW 1705
+#define ID_DETAILS 1706
+#define ID_ASCENDING 1707
+#define ID_DESCENDING 1708
+#define ID_SCROLL 1709
+#define ID_HELPBUTTON 998
+
+#define DLG_PAGE 1800
+#define ID_ADD 1801
