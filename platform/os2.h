@@ -4,4 +4,9 @@
 
 #include "os2def.h"
 
+#include "gpi/gpi.h"
 #include "win/win.h"
+#include "win/container.h"
+#include "hm/hm.h"
+#include "dos/dos.h"
+#include "prf/prf.h"

@@ -210,31 +210,31 @@ Qt::WindowFlags QtFlags(ULONG fcf)
 }
 
 // Frame style bits that mirror frame-creation flags.
+constexpr struct {
+    ULONG fcf;
+    ULONG fs;
+} kFrameStyles[] = {
+    {FCF_DLGBORDER, FS_DLGBORDER},
+    {FCF_SIZEBORDER, FS_SIZEBORDER},
+    {FCF_BORDER, FS_BORDER},
+    {FCF_TASKLIST, FS_TASKLIST},
+};
+
 ULONG StyleFromFcf(ULONG fcf)
 {
     ULONG fs = 0;
-    if (fcf & FCF_DLGBORDER)
-        fs |= FS_DLGBORDER;
-    if (fcf & FCF_SIZEBORDER)
-        fs |= FS_SIZEBORDER;
-    if (fcf & FCF_BORDER)
-        fs |= FS_BORDER;
-    if (fcf & FCF_TASKLIST)
-        fs |= FS_TASKLIST;
+    for (const auto &m : kFrameStyles)
+        if (fcf & m.fcf)
+            fs |= m.fs;
     return fs;
 }
 
 ULONG FcfFromStyle(ULONG style)
 {
     ULONG fcf = 0;
-    if (style & FS_DLGBORDER)
-        fcf |= FCF_DLGBORDER;
-    if (style & FS_SIZEBORDER)
-        fcf |= FCF_SIZEBORDER;
-    if (style & FS_BORDER)
-        fcf |= FCF_BORDER;
-    if (style & FS_TASKLIST)
-        fcf |= FCF_TASKLIST;
+    for (const auto &m : kFrameStyles)
+        if (style & m.fs)
+            fcf |= m.fcf;
     return fcf;
 }
 

@@ -34,7 +34,7 @@ public:
             POINTL pt = FromQt(w, ce->pos());
             bool keyboard = ce->reason() == QContextMenuEvent::Keyboard;
             bool answered =
-                WinSendMsg(hwnd, WM_CONTEXTMENU, MPFROM2SHORT(pt.x, pt.y), MPFROM2SHORT(keyboard, 0)) != nullptr;
+                WinSendMsg(hwnd, WM_CONTEXTMENU, MPFROM2SHORT(pt.x, pt.y), MPFROM2SHORT(0, !keyboard)) != nullptr;
             // Unanswered, a text field shows its own cut, copy and paste menu;
             // nothing else lets the event travel on, as the request has gone
             // up the owner chain already.

@@ -127,6 +127,8 @@
 #define WM_BUTTON3UP 0x0078
 #define WM_BUTTON3DBLCLK 0x0079
 #define WM_CHAR 0x007a
+// WM_CONTEXTMENU: mp1 the pointer position (x, y); mp2 high word TRUE when
+// the pointer asked for the menu, FALSE for the keyboard.
 #define WM_CONTEXTMENU 0x0413
 #define WM_USER 0x1000
 

@@ -1,0 +1,1164 @@
+// The Qt side of WC_CONTAINER: a table model over the record store (no item
+// objects per record), one QListView for the icon, name and text views and
+// two QTableView panes in a splitter for the details view, all sharing one
+// selection model. Column 0 of the model is the record itself (list views);
+// column i+1 is the i-th details column.
+#include "win/containerimpl.h"
+#include "win/icons.h"
+#include "win/peer.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace pm::win::cnr {
+
+namespace {
+
+constexpr int kPad = 6;                 // text margin inside a details cell
+constexpr int kSmallIcon = 16;          // icons of the details view and mini icons
+constexpr int kLargeIcon = 32;
+constexpr int kIconTextChars = 16;      // width of the text under an icon
+constexpr int kSampledRows = 200;       // rows measured to size a column to its contents
+constexpr int kStaleDelayMs = 100;      // how long a stale model may wait for a flush
+constexpr qsizetype kDirectSelectRanges = 32;
+
+// Multi-line texts (comments joined by line feeds) show on one line.
+QString OneLine(const char *psz)
+{
+    QString s = QString::fromUtf8(psz);
+    if (s.contains('\n') || s.contains('\r')) {
+        static const QRegularExpression breaks(QStringLiteral("[\\r\\n]+"));
+        s.replace(breaks, QStringLiteral(" "));
+    }
+    return s;
+}
+
+Qt::Alignment AlignmentOf(ULONG fl)
+{
+    Qt::Alignment a = Qt::AlignLeft;
+    if (fl & CFA_RIGHT)
+        a = Qt::AlignRight;
+    else if (fl & CFA_CENTER)
+        a = Qt::AlignHCenter;
+    if (fl & CFA_TOP)
+        a |= Qt::AlignTop;
+    else if (fl & CFA_BOTTOM)
+        a |= Qt::AlignBottom;
+    else
+        a |= Qt::AlignVCenter;
+    return a;
+}
+
+class CnrModel : public QAbstractTableModel {
+public:
+    explicit CnrModel(CnrExtra &c) : c_(c) {}
+
+    using QAbstractTableModel::beginInsertColumns;
+    using QAbstractTableModel::beginInsertRows;
+    using QAbstractTableModel::beginRemoveColumns;
+    using QAbstractTableModel::beginRemoveRows;
+    using QAbstractTableModel::beginResetModel;
+    using QAbstractTableModel::endInsertColumns;
+    using QAbstractTableModel::endInsertRows;
+    using QAbstractTableModel::endRemoveColumns;
+    using QAbstractTableModel::endRemoveRows;
+    using QAbstractTableModel::endResetModel;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows; }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : 1 + int(c_.columns.Shown().size());
+    }
+    Qt::ItemFlags flags(const QModelIndex &) const override
+    {
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    }
+
+    // The record of a row; while the model is stale a row may show
+    // another record or none, never a freed one.
+    PRECORDCORE RecordAt(int row) const { return row >= 0 && row < rows ? c_.store.At(size_t(row)) : nullptr; }
+    PFIELDINFO FieldOf(int column) const
+    {
+        const auto &shown = c_.columns.Shown();
+        return column >= 1 && size_t(column) <= shown.size() ? shown[size_t(column) - 1] : nullptr;
+    }
+
+    QString FieldText(PFIELDINFO fi, PRECORDCORE rec) const
+    {
+        const RecordStore &store = c_.store;
+        if (fi->flData & CFA_STRING) {
+            PSZ psz = nullptr;
+            return ReadField(store, rec, fi->offStruct, &psz, sizeof psz) && psz ? OneLine(psz) : QString();
+        }
+        if (fi->flData & CFA_ULONG) {
+            ULONG ul = 0;
+            return ReadField(store, rec, fi->offStruct, &ul, sizeof ul) ? QString::number(ul) : QString();
+        }
+        if (fi->flData & CFA_DATE) {
+            CDATE d{};
+            return ReadField(store, rec, fi->offStruct, &d, sizeof d) ? CountryDate(d) : QString();
+        }
+        if (fi->flData & CFA_TIME) {
+            CTIME t{};
+            return ReadField(store, rec, fi->offStruct, &t, sizeof t) ? CountryTime(t) : QString();
+        }
+        return QString();
+    }
+
+    QIcon FieldIcon(PFIELDINFO fi, PRECORDCORE rec) const
+    {
+        HPOINTER h = NULLHANDLE;
+        if (!(fi->flData & CFA_BITMAPORICON) || !ReadField(c_.store, rec, fi->offStruct, &h, sizeof h))
+            return QIcon();
+        return IconFromHandle(h);
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        PRECORDCORE rec = RecordAt(index.row());
+        if (!rec)
+            return QVariant();
+        if (index.column() == 0) {
+            switch (role) {
+            case Qt::DisplayRole:
+                if (PSZ psz = c_.ViewText(rec))
+                    return OneLine(psz);
+                return QString();
+            case Qt::DecorationRole:
+                if (c_.flWindowAttr & (CV_ICON | CV_NAME))
+                    return IconFromHandle(rec->hptrIcon);
+                return QVariant();
+            default:
+                return QVariant();
+            }
+        }
+        PFIELDINFO fi = FieldOf(index.column());
+        if (!fi)
+            return QVariant();
+        switch (role) {
+        case Qt::DisplayRole:
+            return FieldText(fi, rec);
+        case Qt::DecorationRole:
+            if (fi->flData & CFA_BITMAPORICON)
+                return FieldIcon(fi, rec);
+            return QVariant();
+        case Qt::TextAlignmentRole:
+            return int(AlignmentOf(fi->flData));
+        default:
+            return QVariant();
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal)
+            return QVariant();
+        PFIELDINFO fi = FieldOf(section);
+        if (!fi)
+            return QVariant();
+        bool icon = fi->flTitle & CFA_BITMAPORICON;
+        switch (role) {
+        case Qt::DisplayRole:
+            if (!icon && fi->pTitleData)
+                return QString::fromUtf8(static_cast<const char *>(fi->pTitleData));
+            return QVariant();
+        case Qt::DecorationRole:
+            if (icon)
+                return IconFromHandle(HPOINTER(reinterpret_cast<uintptr_t>(fi->pTitleData)));
+            return QVariant();
+        case Qt::TextAlignmentRole:
+            return int(AlignmentOf(fi->flTitle));
+        default:
+            return QVariant();
+        }
+    }
+
+    int rows = 0; // what Qt has been told
+
+private:
+    CnrExtra &c_;
+};
+
+// Details cells: icons centred where the column aligns them, and the
+// column's separator lines.
+class CnrDelegate : public QStyledItemDelegate {
+public:
+    explicit CnrDelegate(const CnrModel &model) : model_(model) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        PFIELDINFO fi = model_.FieldOf(index.column());
+        if (!fi) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        if (fi->flData & CFA_BITMAPORICON) {
+            QStyleOptionViewItem opt = option;
+            initStyleOption(&opt, index);
+            const QWidget *widget = option.widget;
+            QStyle *style = widget ? widget->style() : QApplication::style();
+            opt.icon = QIcon();
+            opt.features &= ~QStyleOptionViewItem::HasDecoration;
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+            QIcon icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
+            QRect r = option.rect.adjusted(2, 1, -2, -1);
+            icon.paint(painter, r, AlignmentOf(fi->flData), opt.state & QStyle::State_Enabled ? QIcon::Normal
+                                                                                              : QIcon::Disabled);
+        } else {
+            QStyledItemDelegate::paint(painter, option, index);
+        }
+        if (fi->flData & (CFA_SEPARATOR | CFA_HORZSEPARATOR)) {
+            painter->save();
+            painter->setPen(option.palette.color(QPalette::Mid));
+            const QRect &r = option.rect;
+            if (fi->flData & CFA_SEPARATOR)
+                painter->drawLine(r.topRight(), r.bottomRight());
+            if (fi->flData & CFA_HORZSEPARATOR)
+                painter->drawLine(r.bottomLeft(), r.bottomRight());
+            painter->restore();
+        }
+    }
+
+private:
+    const CnrModel &model_;
+};
+
+// The peer: an optional title over a stack of the list view and the
+// details splitter.
+class CnrPeer : public QWidget {
+public:
+    explicit CnrPeer(QWidget *parent) : QWidget(parent)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        title = new QLabel(this);
+        title->hide();
+        layout->addWidget(title);
+        stack = new QStackedWidget(this);
+        layout->addWidget(stack, 1);
+        list = new QListView(stack);
+        stack->addWidget(list);
+        splitter = new QSplitter(Qt::Horizontal, stack);
+        stack->addWidget(splitter);
+        left = new QTableView(splitter);
+        right = new QTableView(splitter);
+        splitter->addWidget(left);
+        splitter->addWidget(right);
+        // A container that grows or shrinks keeps its split bar where it is.
+        splitter->setStretchFactor(0, 0);
+        splitter->setStretchFactor(1, 1);
+        left->hide();
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+    QLabel *title;
+    QStackedWidget *stack;
+    QListView *list;
+    QSplitter *splitter;
+    QTableView *left;
+    QTableView *right;
+};
+
+class View;
+
+// Events of the views that PM answers: input first brings a stale model
+// up to date; Enter, double click, F1 and the context-menu request become
+// notifications; the right button does not select, as on PM.
+class ViewEvents : public QObject {
+public:
+    explicit ViewEvents(View &view) : view_(view) {}
+    bool eventFilter(QObject *obj, QEvent *event) override;
+
+private:
+    View &view_;
+};
+
+// The container's Qt side (see CnrView). Window-system thread only.
+class View : public CnrView {
+public:
+    View(CnrExtra &c, CnrPeer *peer);
+    ~View() override;
+
+    bool Clean() const override;
+    void MarkDirty() override;
+    void Flush() override;
+    void BeginInsert(size_t row) override;
+    void EndInsert(PRECORDCORE rec) override;
+    void BeginRemove(size_t row) override;
+    void EndRemove() override;
+    void BeginInsertColumns(size_t pos, size_t count) override;
+    void EndInsertColumns() override;
+    void BeginRemoveColumn(size_t pos) override;
+    void EndRemoveColumn() override;
+    void ColumnFreed(PFIELDINFO fi) override;
+    void Arrange() override;
+    void InvalidateDetails() override;
+    void InvalidateRecords(std::span<const PRECORDCORE> recs) override;
+    void SelectRecord(PRECORDCORE rec, bool on) override;
+    void SetCursor(PRECORDCORE rec) override;
+    void RepaintRecord(PRECORDCORE rec) override;
+    void ApplyStyle(ULONG style) override;
+    void ApplyViewAttributes() override;
+    void ApplySplit() override;
+    void FontChanged() override;
+    LONG SplitPosition() override;
+    LONG ColumnWidth(PFIELDINFO fi) override;
+    PRECORDCORE RecordAt(const QPoint &peerPoint) override;
+    void Detach() override;
+
+    // From the event filter.
+    bool IsViewport(QObject *obj) const;
+    bool IsView(QObject *obj) const;
+    QWidget *Peer() const { return peer_; }
+    CnrPeer *Widgets() const { return peer_; }
+    void OnSplitterResized() { ApplySplitSizes(); }
+    CnrExtra &Cnr() { return c_; }
+    PRECORDCORE RecordAtViewport(QAbstractItemView *view, const QPoint &pos);
+
+private:
+    bool Details() const { return c_.flWindowAttr & CV_DETAIL; }
+    QAbstractItemView *ActiveView() const;
+    void Attach(QAbstractItemView *view, bool on);
+    void ApplyColumns();
+    void ApplyWidths();
+    void ComputeWidths();
+    int AutoWidth(PFIELDINFO fi, const QFontMetrics &fm);
+    int NaturalSplit();
+    void ApplySplitSizes();
+    void SyncSelection();
+    void Schedule(int ms);
+    void RowSelection(int row, QItemSelection &sel) const;
+    void OnSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
+    void OnCurrentChanged(const QModelIndex &current);
+    int CurrentColumn() const;
+
+    CnrExtra &c_;
+    QPointer<CnrPeer> peer_;
+    std::unique_ptr<CnrModel> model_;
+    std::unique_ptr<QItemSelectionModel> sm_;
+    std::unique_ptr<CnrDelegate> delegate_;
+    std::unique_ptr<ViewEvents> events_;
+    std::unique_ptr<QTimer> timer_ = std::make_unique<QTimer>();
+    bool structureDirty_ = false;
+    bool selDirty_ = false;
+    bool widthsDirty_ = true;
+    bool applyingWidths_ = false;
+    bool inSelectionHandler_ = false;
+    int suppress_ = 0; // selection-model signals of our own making
+    int rowHeight_ = 18;
+    std::unordered_map<PFIELDINFO, int> widths_;
+    std::unordered_set<PFIELDINFO> userSized_;
+};
+
+View::View(CnrExtra &c, CnrPeer *peer)
+    : c_(c), peer_(peer), model_(std::make_unique<CnrModel>(c)),
+      sm_(std::make_unique<QItemSelectionModel>(model_.get())), delegate_(std::make_unique<CnrDelegate>(*model_)),
+      events_(std::make_unique<ViewEvents>(*this))
+{
+    timer_->setSingleShot(true);
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] { Flush(); });
+    QObject::connect(sm_.get(), &QItemSelectionModel::selectionChanged, model_.get(),
+                     [this](const QItemSelection &s, const QItemSelection &d) { OnSelectionChanged(s, d); });
+    QObject::connect(sm_.get(), &QItemSelectionModel::currentChanged, model_.get(),
+                     [this](const QModelIndex &current, const QModelIndex &) { OnCurrentChanged(current); });
+
+    peer->installEventFilter(events_.get());
+    peer->splitter->installEventFilter(events_.get());
+    for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(peer->list),
+                                 static_cast<QAbstractItemView *>(peer->left),
+                                 static_cast<QAbstractItemView *>(peer->right)}) {
+        v->installEventFilter(events_.get());
+        v->viewport()->installEventFilter(events_.get());
+        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        v->setTabKeyNavigation(false);
+        v->setDragEnabled(false);
+        v->setAutoScroll(true);
+    }
+    for (QTableView *t : {peer->left, peer->right}) {
+        t->setItemDelegate(delegate_.get());
+        t->setSelectionBehavior(QAbstractItemView::SelectRows);
+        t->setShowGrid(false);
+        t->setWordWrap(false);
+        t->setCornerButtonEnabled(false);
+        t->setIconSize(QSize(kSmallIcon, kSmallIcon));
+        t->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        t->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        QHeaderView *vh = t->verticalHeader();
+        vh->hide();
+        vh->setMinimumSectionSize(1);
+        vh->setSectionResizeMode(QHeaderView::Fixed);
+        QHeaderView *hh = t->horizontalHeader();
+        hh->setHighlightSections(false);
+        hh->setSectionsClickable(false);
+        hh->setStretchLastSection(false);
+        hh->setMinimumSectionSize(0);
+        hh->setSectionResizeMode(QHeaderView::Interactive);
+        QObject::connect(hh, &QHeaderView::sectionResized, model_.get(), [this, hh](int logical, int, int size) {
+            // Only a size the user gives a shown column is kept; hiding a
+            // column also "resizes" it to nothing.
+            if (applyingWidths_ || hh->isSectionHidden(logical))
+                return;
+            PFIELDINFO fi = model_->FieldOf(logical);
+            if (!fi)
+                return;
+            widths_[fi] = size;
+            userSized_.insert(fi);
+            applyingWidths_ = true;
+            for (QTableView *pane : {peer_->left, peer_->right})
+                if (pane->model() == model_.get() && pane->horizontalHeader() != hh)
+                    pane->horizontalHeader()->resizeSection(logical, size);
+            applyingWidths_ = false;
+        });
+    }
+    // The two panes scroll together; only the right one shows its bar.
+    peer->left->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QObject::connect(peer->left->verticalScrollBar(), &QScrollBar::valueChanged, peer->right->verticalScrollBar(),
+                     &QScrollBar::setValue);
+    QObject::connect(peer->right->verticalScrollBar(), &QScrollBar::valueChanged, peer->left->verticalScrollBar(),
+                     &QScrollBar::setValue);
+    QObject::connect(peer->splitter, &QSplitter::splitterMoved, model_.get(), [this](int pos, int) {
+        c_.xSplit = pos;
+    });
+    peer->list->setUniformItemSizes(true);
+    peer->list->setMovement(QListView::Static);
+    peer->list->setResizeMode(QListView::Adjust);
+    peer->list->setTextElideMode(Qt::ElideMiddle);
+}
+
+View::~View()
+{
+    // A container destroyed without WM_DESTROY goes with the window system
+    // at process exit, when Qt's own statics may be gone already: its Qt
+    // objects are left to the process instead of being torn down.
+    if (peer_) {
+        (void)model_.release();
+        (void)sm_.release();
+        (void)delegate_.release();
+        (void)events_.release();
+        (void)timer_.release();
+    }
+}
+
+void View::Detach()
+{
+    timer_->stop();
+    if (!peer_)
+        return;
+    for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(peer_->list),
+                                 static_cast<QAbstractItemView *>(peer_->left),
+                                 static_cast<QAbstractItemView *>(peer_->right)}) {
+        Attach(v, false);
+        v->removeEventFilter(events_.get());
+        v->viewport()->removeEventFilter(events_.get());
+        v->setItemDelegate(nullptr);
+    }
+    peer_->removeEventFilter(events_.get());
+    peer_->splitter->removeEventFilter(events_.get());
+    peer_ = nullptr;
+}
+
+bool View::Clean() const
+{
+    return !structureDirty_ && c_.store.Normalized() && size_t(model_->rows) == c_.store.Count();
+}
+
+void View::Schedule(int ms)
+{
+    if (!timer_->isActive() || timer_->remainingTime() > ms)
+        timer_->start(ms);
+}
+
+void View::MarkDirty()
+{
+    structureDirty_ = true;
+    Schedule(kStaleDelayMs);
+}
+
+QAbstractItemView *View::ActiveView() const
+{
+    if (!peer_)
+        return nullptr;
+    if (Details())
+        return peer_->right;
+    return peer_->list;
+}
+
+void View::Flush()
+{
+    timer_->stop();
+    if (!Clean()) {
+        c_.store.Normalize();
+        QAbstractItemView *active = ActiveView();
+        int vscroll = active ? active->verticalScrollBar()->value() : 0;
+        int hscroll = active ? active->horizontalScrollBar()->value() : 0;
+        ++suppress_;
+        model_->beginResetModel();
+        model_->rows = int(c_.store.Count());
+        model_->endResetModel();
+        if (c_.cursored)
+            sm_->setCurrentIndex(model_->index(int(c_.store.Position(c_.cursored)), CurrentColumn()),
+                                 QItemSelectionModel::NoUpdate);
+        --suppress_;
+        structureDirty_ = false;
+        selDirty_ = true;
+        widthsDirty_ = true;
+        if (peer_ && active && active->isVisible()) {
+            active->doItemsLayout();
+            active->verticalScrollBar()->setValue(vscroll);
+            active->horizontalScrollBar()->setValue(hscroll);
+        }
+    }
+    if (selDirty_)
+        SyncSelection();
+}
+
+void View::RowSelection(int row, QItemSelection &sel) const
+{
+    sel.append(QItemSelectionRange(model_->index(row, 0), model_->index(row, model_->columnCount() - 1)));
+}
+
+// Makes the Qt selection what the records' CRA_SELECTED says, in runs.
+void View::SyncSelection()
+{
+    selDirty_ = false;
+    QItemSelection sel;
+    if (c_.selected) {
+        int last = model_->columnCount() - 1;
+        int start = -1;
+        for (int row = 0; row <= model_->rows; ++row) {
+            PRECORDCORE r = row < model_->rows ? c_.store.At(size_t(row)) : nullptr;
+            bool on = r && (r->flRecordAttr & CRA_SELECTED);
+            if (on && start < 0)
+                start = row;
+            else if (!on && start >= 0) {
+                sel.append(QItemSelectionRange(model_->index(start, 0), model_->index(row - 1, last)));
+                start = -1;
+            }
+        }
+    }
+    ++suppress_;
+    sm_->select(sel, QItemSelectionModel::ClearAndSelect);
+    --suppress_;
+}
+
+void View::BeginInsert(size_t row)
+{
+    ++suppress_;
+    model_->beginInsertRows(QModelIndex(), int(row), int(row));
+}
+
+void View::EndInsert(PRECORDCORE rec)
+{
+    ++model_->rows;
+    model_->endInsertRows();
+    --suppress_;
+    widthsDirty_ = true;
+    if (rec->flRecordAttr & CRA_SELECTED)
+        SelectRecord(rec, true);
+}
+
+void View::BeginRemove(size_t row)
+{
+    ++suppress_;
+    model_->beginRemoveRows(QModelIndex(), int(row), int(row));
+}
+
+void View::EndRemove()
+{
+    --model_->rows;
+    model_->endRemoveRows();
+    --suppress_;
+    widthsDirty_ = true;
+}
+
+void View::BeginInsertColumns(size_t pos, size_t count)
+{
+    ++suppress_;
+    model_->beginInsertColumns(QModelIndex(), int(pos) + 1, int(pos + count));
+}
+
+void View::EndInsertColumns()
+{
+    model_->endInsertColumns();
+    --suppress_;
+    // New columns take part in the selected rows.
+    selDirty_ = true;
+    widthsDirty_ = true;
+    FontChanged();
+    ApplySplit();
+    Schedule(0);
+}
+
+void View::BeginRemoveColumn(size_t pos)
+{
+    ++suppress_;
+    model_->beginRemoveColumns(QModelIndex(), int(pos) + 1, int(pos) + 1);
+}
+
+void View::EndRemoveColumn()
+{
+    model_->endRemoveColumns();
+    --suppress_;
+    widthsDirty_ = true;
+}
+
+void View::ColumnFreed(PFIELDINFO fi)
+{
+    widths_.erase(fi);
+    userSized_.erase(fi);
+}
+
+void View::Arrange()
+{
+    Flush();
+    if (peer_ && !Details() && peer_->list->isVisible())
+        peer_->list->doItemsLayout();
+}
+
+void View::InvalidateDetails()
+{
+    Flush();
+    widthsDirty_ = true;
+    ApplyWidths();
+    if (int n = model_->columnCount(); n > 1)
+        emit model_->headerDataChanged(Qt::Horizontal, 1, n - 1);
+    if (peer_) {
+        ApplySplitSizes();
+        peer_->left->viewport()->update();
+        peer_->right->viewport()->update();
+    }
+}
+
+void View::InvalidateRecords(std::span<const PRECORDCORE> recs)
+{
+    Flush();
+    if (model_->rows == 0)
+        return;
+    int last = model_->columnCount() - 1;
+    if (recs.empty()) {
+        emit model_->dataChanged(model_->index(0, 0), model_->index(model_->rows - 1, last));
+        return;
+    }
+    for (PRECORDCORE rec : recs) {
+        int row = int(c_.store.Position(rec));
+        emit model_->dataChanged(model_->index(row, 0), model_->index(row, last));
+    }
+}
+
+void View::SelectRecord(PRECORDCORE rec, bool on)
+{
+    // A handful of changes go to the selection model at once; a run of them
+    // (select all over many records) is applied in one pass later, since
+    // each change costs Qt the number of ranges already selected.
+    if (!selDirty_ && !inSelectionHandler_ && Clean() && sm_->selection().size() < kDirectSelectRanges) {
+        QItemSelection sel;
+        RowSelection(int(c_.store.Position(rec)), sel);
+        ++suppress_;
+        sm_->select(sel, on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+        --suppress_;
+        return;
+    }
+    selDirty_ = true;
+    Schedule(0);
+}
+
+int View::CurrentColumn() const
+{
+    if (!Details())
+        return 0;
+    for (int col = 1; col < model_->columnCount(); ++col) {
+        PFIELDINFO fi = model_->FieldOf(col);
+        if (fi && !(fi->flData & CFA_INVISIBLE))
+            return col;
+    }
+    return 0;
+}
+
+void View::SetCursor(PRECORDCORE rec)
+{
+    if (!Clean()) {
+        MarkDirty(); // the flush sets the current index from the cursored record
+        return;
+    }
+    ++suppress_;
+    if (rec)
+        sm_->setCurrentIndex(model_->index(int(c_.store.Position(rec)), CurrentColumn()),
+                             QItemSelectionModel::NoUpdate);
+    else
+        sm_->clearCurrentIndex();
+    --suppress_;
+}
+
+void View::RepaintRecord(PRECORDCORE rec)
+{
+    InvalidateRecords(std::span<const PRECORDCORE>(&rec, 1));
+}
+
+void View::OnSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    if (suppress_)
+        return;
+    if (!Clean()) {
+        // Rows of a stale model do not name records; the records keep
+        // what they carry and the view is made to show it again.
+        selDirty_ = true;
+        Schedule(0);
+        return;
+    }
+    std::vector<int> on, off;
+    for (const QItemSelectionRange &r : selected)
+        for (int row = r.top(); row <= r.bottom(); ++row)
+            on.push_back(row);
+    for (const QItemSelectionRange &r : deselected)
+        for (int row = r.top(); row <= r.bottom(); ++row)
+            off.push_back(row);
+    std::sort(on.begin(), on.end());
+    on.erase(std::unique(on.begin(), on.end()), on.end());
+    std::sort(off.begin(), off.end());
+    off.erase(std::unique(off.begin(), off.end()), off.end());
+    std::vector<std::pair<PRECORDCORE, bool>> changes;
+    for (int row : off) {
+        if (std::binary_search(on.begin(), on.end(), row))
+            continue;
+        PRECORDCORE rec = model_->RecordAt(row);
+        if (rec && (rec->flRecordAttr & CRA_SELECTED) && !sm_->rowIntersectsSelection(row, QModelIndex()))
+            changes.emplace_back(rec, false);
+    }
+    for (int row : on) {
+        PRECORDCORE rec = model_->RecordAt(row);
+        if (rec && !(rec->flRecordAttr & CRA_SELECTED))
+            changes.emplace_back(rec, true);
+    }
+    if (changes.empty())
+        return;
+    // The owner may answer a notification with changes of its own (or by
+    // destroying the container): nothing here is touched after it is told.
+    inSelectionHandler_ = true;
+    std::weak_ptr<int> alive = c_.life;
+    c_.UserSelection(changes);
+    if (!alive.expired())
+        inSelectionHandler_ = false;
+}
+
+void View::OnCurrentChanged(const QModelIndex &current)
+{
+    PRECORDCORE rec = current.isValid() && Clean() ? model_->RecordAt(current.row()) : nullptr;
+    if (suppress_) {
+        // Qt moved the current row while rows came or went: follow it
+        // without telling anyone.
+        if (rec && rec != c_.cursored) {
+            if (c_.cursored)
+                c_.cursored->flRecordAttr &= ~CRA_CURSORED;
+            rec->flRecordAttr |= CRA_CURSORED;
+            c_.cursored = rec;
+        }
+        return;
+    }
+    c_.UserCursor(rec);
+}
+
+void View::Attach(QAbstractItemView *view, bool on)
+{
+    if (on == (view->model() == model_.get()))
+        return;
+    QItemSelectionModel *before = view->selectionModel();
+    view->setModel(on ? model_.get() : nullptr);
+    QItemSelectionModel *made = view->selectionModel();
+    if (on) {
+        view->setSelectionModel(sm_.get());
+        if (made != sm_.get())
+            delete made;
+    }
+    if (before && before != sm_.get() && before != made)
+        delete before;
+}
+
+void View::ApplyStyle(ULONG style)
+{
+    if (!peer_)
+        return;
+    auto mode = QAbstractItemView::SingleSelection;
+    if (style & CCS_SINGLESEL)
+        mode = QAbstractItemView::SingleSelection;
+    else if (style & CCS_EXTENDSEL)
+        mode = QAbstractItemView::ExtendedSelection;
+    else if (style & CCS_MULTIPLESEL)
+        mode = QAbstractItemView::MultiSelection;
+    // Changing the mode leaves the records selected as they are.
+    peer_->list->setSelectionMode(mode);
+    peer_->left->setSelectionMode(mode);
+    peer_->right->setSelectionMode(mode);
+}
+
+void View::ApplyViewAttributes()
+{
+    if (!peer_)
+        return;
+    Flush();
+    ULONG a = c_.flWindowAttr;
+    CnrPeer *p = peer_;
+    if ((a & CA_CONTAINERTITLE) && c_.pszTitle) {
+        p->title->setText(QString::fromUtf8(c_.pszTitle));
+        p->title->setAlignment((a & CA_TITLERIGHT) ? Qt::AlignRight
+                               : (a & CA_TITLELEFT) ? Qt::AlignLeft
+                                                    : Qt::AlignHCenter);
+        p->title->show();
+    } else {
+        p->title->hide();
+    }
+    if (a & CV_DETAIL) {
+        Attach(p->list, false);
+        Attach(p->right, true);
+        p->stack->setCurrentWidget(p->splitter);
+        bool titles = a & CA_DETAILSVIEWTITLES;
+        p->left->horizontalHeader()->setVisible(titles);
+        p->right->horizontalHeader()->setVisible(titles);
+        p->setFocusProxy(p->right);
+        ApplySplit();
+    } else {
+        Attach(p->left, false);
+        Attach(p->right, false);
+        // The text shown changes with the view: the list reads it anew.
+        Attach(p->list, false);
+        bool flow = a & CV_FLOW;
+        QListView *l = p->list;
+        if (a & (CV_NAME | CV_TEXT)) {
+            l->setViewMode(QListView::ListMode);
+            l->setGridSize(QSize());
+            l->setWordWrap(false);
+            l->setFlow(QListView::TopToBottom);
+            l->setWrapping(flow);
+            l->setLayoutMode(QListView::Batched);
+            l->setBatchSize(1000);
+            int side = (a & CV_MINI) ? kSmallIcon : kLargeIcon;
+            l->setIconSize((a & CV_NAME) ? QSize(side, side) : QSize(0, 0));
+            l->setSpacing(1);
+        } else {
+            l->setViewMode(QListView::IconMode);
+            l->setFlow(QListView::LeftToRight);
+            l->setWrapping(true);
+            l->setLayoutMode(QListView::SinglePass);
+            l->setMovement(QListView::Static);
+            l->setWordWrap(true);
+            QSize icon = c_.slBitmapOrIcon.cx > 0 && c_.slBitmapOrIcon.cy > 0
+                             ? QSize(c_.slBitmapOrIcon.cx, c_.slBitmapOrIcon.cy)
+                             : QSize(kLargeIcon, kLargeIcon);
+            l->setIconSize(icon);
+            QFontMetrics fm(p->font());
+            l->setGridSize(QSize(std::max(icon.width() + 2 * kPad, kIconTextChars * fm.averageCharWidth()),
+                                 icon.height() + 2 * fm.height() + kPad));
+            l->setSpacing(kPad);
+        }
+        Attach(l, true);
+        p->stack->setCurrentWidget(l);
+        p->setFocusProxy(l);
+    }
+    if (c_.cursored && Clean()) {
+        ++suppress_;
+        sm_->setCurrentIndex(model_->index(int(c_.store.Position(c_.cursored)), CurrentColumn()),
+                             QItemSelectionModel::NoUpdate);
+        --suppress_;
+    }
+}
+
+void View::ApplySplit()
+{
+    if (!peer_)
+        return;
+    CnrPeer *p = peer_;
+    bool split = Details() && c_.splitAfter && c_.columns.IsShown(c_.splitAfter);
+    Attach(p->left, split);
+    p->left->setVisible(split);
+    if (split) {
+        // Both panes keep a horizontal bar so that their rows line up.
+        p->left->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        p->right->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    } else {
+        p->right->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    ApplyColumns();
+    ApplySplitSizes();
+    if (split)
+        p->left->verticalScrollBar()->setValue(p->right->verticalScrollBar()->value());
+}
+
+void View::ApplyColumns()
+{
+    if (!peer_)
+        return;
+    int split = Details() && c_.splitAfter ? c_.columns.IndexOf(c_.splitAfter) : -1;
+    int n = model_->columnCount();
+    applyingWidths_ = true;
+    for (QTableView *t : {peer_->left, peer_->right}) {
+        if (t->model() != model_.get())
+            continue;
+        bool leftPane = t == peer_->left;
+        t->setColumnHidden(0, true);
+        for (int col = 1; col < n; ++col) {
+            PFIELDINFO fi = model_->FieldOf(col);
+            bool inPane = leftPane ? col - 1 <= split : col - 1 > split;
+            t->setColumnHidden(col, (fi->flData & CFA_INVISIBLE) || !inPane);
+        }
+        t->verticalHeader()->setDefaultSectionSize(rowHeight_);
+    }
+    applyingWidths_ = false;
+    ApplyWidths();
+}
+
+void View::ComputeWidths()
+{
+    if (!widthsDirty_ || !peer_)
+        return;
+    widthsDirty_ = false;
+    QFontMetrics fm(peer_->font());
+    for (int col = 1; col < model_->columnCount(); ++col) {
+        PFIELDINFO fi = model_->FieldOf(col);
+        if (fi->cxWidth)
+            widths_[fi] = int(fi->cxWidth);
+        else if (!userSized_.count(fi))
+            widths_[fi] = AutoWidth(fi, fm);
+    }
+}
+
+void View::ApplyWidths()
+{
+    ComputeWidths();
+    if (!peer_)
+        return;
+    applyingWidths_ = true;
+    for (QTableView *t : {peer_->left, peer_->right}) {
+        if (t->model() != model_.get())
+            continue;
+        for (int col = 1; col < model_->columnCount(); ++col)
+            t->horizontalHeader()->resizeSection(col, widths_[model_->FieldOf(col)]);
+    }
+    applyingWidths_ = false;
+}
+
+// The width of a column sized to its contents: the title and the records
+// in view (or the first ones), not every record of a long list.
+int View::AutoWidth(PFIELDINFO fi, const QFontMetrics &fm)
+{
+    int w = 0;
+    if (fi->flTitle & CFA_BITMAPORICON)
+        w = kSmallIcon;
+    else if (fi->pTitleData)
+        w = fm.horizontalAdvance(QString::fromUtf8(static_cast<const char *>(fi->pTitleData)));
+    int first = 0;
+    if (peer_ && peer_->right->model() == model_.get() && peer_->right->isVisible()) {
+        QModelIndex top = peer_->right->indexAt(QPoint(0, 0));
+        first = top.isValid() ? top.row() : 0;
+    }
+    int last = std::min(model_->rows, first + kSampledRows);
+    for (int row = first; row < last; ++row) {
+        PRECORDCORE rec = model_->RecordAt(row);
+        if (!rec)
+            continue;
+        if (fi->flData & CFA_BITMAPORICON)
+            w = std::max(w, kSmallIcon);
+        else
+            w = std::max(w, fm.horizontalAdvance(model_->FieldText(fi, rec)));
+    }
+    return w + 2 * kPad;
+}
+
+int View::NaturalSplit()
+{
+    if (!peer_ || !c_.splitAfter)
+        return 0;
+    ComputeWidths();
+    int split = c_.columns.IndexOf(c_.splitAfter);
+    int w = 2 * peer_->left->frameWidth();
+    for (int i = 0; i <= split; ++i) {
+        PFIELDINFO fi = c_.columns.Shown()[size_t(i)];
+        if (!(fi->flData & CFA_INVISIBLE))
+            w += widths_[fi];
+    }
+    return w;
+}
+
+void View::ApplySplitSizes()
+{
+    if (!peer_ || !peer_->left->isVisibleTo(peer_))
+        return;
+    int total = peer_->splitter->width() - peer_->splitter->handleWidth();
+    if (total <= 0)
+        return;
+    int x = c_.xSplit >= 0 ? int(c_.xSplit) : NaturalSplit();
+    x = std::clamp(x, 0, total);
+    peer_->splitter->setSizes({x, total - x});
+}
+
+LONG View::SplitPosition()
+{
+    return c_.xSplit >= 0 ? c_.xSplit : NaturalSplit();
+}
+
+LONG View::ColumnWidth(PFIELDINFO fi)
+{
+    if (fi->flData & CFA_INVISIBLE)
+        return 0;
+    ComputeWidths();
+    auto it = widths_.find(fi);
+    return it == widths_.end() ? 0 : it->second;
+}
+
+void View::FontChanged()
+{
+    if (!peer_)
+        return;
+    QFontMetrics fm(peer_->font());
+    bool icons = std::any_of(c_.columns.Shown().begin(), c_.columns.Shown().end(),
+                             [](PFIELDINFO fi) { return fi->flData & CFA_BITMAPORICON; });
+    rowHeight_ = std::max(fm.height() + 4, icons ? kSmallIcon + 2 : 0);
+    widthsDirty_ = true;
+    ApplyColumns();
+    if (!Details() && peer_->list->model() == model_.get())
+        ApplyViewAttributes();
+}
+
+PRECORDCORE View::RecordAtViewport(QAbstractItemView *view, const QPoint &pos)
+{
+    Flush();
+    QModelIndex index = view->indexAt(pos);
+    return index.isValid() ? model_->RecordAt(index.row()) : nullptr;
+}
+
+PRECORDCORE View::RecordAt(const QPoint &peerPoint)
+{
+    if (!peer_)
+        return nullptr;
+    std::vector<QAbstractItemView *> views;
+    if (Details())
+        views = {peer_->left, peer_->right};
+    else
+        views = {peer_->list};
+    for (QAbstractItemView *v : views) {
+        if (!v->isVisible() || v->model() != model_.get())
+            continue;
+        QPoint pos = v->viewport()->mapFrom(peer_.data(), peerPoint);
+        if (v->viewport()->rect().contains(pos))
+            return RecordAtViewport(v, pos);
+    }
+    return nullptr;
+}
+
+bool View::IsViewport(QObject *obj) const
+{
+    return peer_ && (obj == peer_->list->viewport() || obj == peer_->left->viewport() ||
+                     obj == peer_->right->viewport());
+}
+
+bool View::IsView(QObject *obj) const
+{
+    return peer_ && (obj == peer_->list || obj == peer_->left || obj == peer_->right);
+}
+
+bool ViewEvents::eventFilter(QObject *obj, QEvent *event)
+{
+    QWidget *peer = view_.Peer();
+    if (!peer)
+        return false;
+    switch (event->type()) {
+    case QEvent::FontChange:
+        if (obj == peer)
+            view_.FontChanged();
+        return false;
+    case QEvent::Resize:
+        if (obj == view_.Widgets()->splitter)
+            view_.OnSplitterResized();
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+        if (!view_.IsViewport(obj))
+            return false;
+        view_.Flush();
+        return static_cast<QMouseEvent *>(event)->button() == Qt::RightButton;
+    }
+    case QEvent::MouseButtonDblClick: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (!view_.IsViewport(obj) || me->button() != Qt::LeftButton)
+            return false;
+        auto *view = qobject_cast<QAbstractItemView *>(static_cast<QWidget *>(obj)->parentWidget());
+        CnrExtra &c = view_.Cnr();
+        NOTIFYRECORDENTER n{c.hwnd, FALSE, view ? view_.RecordAtViewport(view, me->position().toPoint()) : nullptr};
+        c.Notify(CN_ENTER, &n);
+        return true;
+    }
+    case QEvent::KeyPress: {
+        if (!view_.IsView(obj))
+            return false;
+        view_.Flush();
+        auto *ke = static_cast<QKeyEvent *>(event);
+        CnrExtra &c = view_.Cnr();
+        HWND hwnd = c.hwnd;
+        Qt::KeyboardModifiers mods = ke->modifiers() & ~Qt::KeypadModifier;
+        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+            NOTIFYRECORDENTER n{hwnd, TRUE, c.cursored};
+            c.Notify(CN_ENTER, &n);
+            return true;
+        }
+        if (ke->key() == Qt::Key_F1 && mods == Qt::NoModifier) {
+            Window *w = Lookup(hwnd);
+            WinSendMsg(hwnd, WM_HELP, MPFROMSHORT(w ? w->id : 0), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+            return true;
+        }
+        if (ke->key() == Qt::Key_Menu || (ke->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+            WinSendMsg(hwnd, WM_CONTEXTMENU, MPFROM2SHORT(0, 0), MPFROM2SHORT(0, FALSE));
+            return true;
+        }
+        return false;
+    }
+    case QEvent::ContextMenu: {
+        if (!view_.IsViewport(obj) && !view_.IsView(obj))
+            return false;
+        auto *ce = static_cast<QContextMenuEvent *>(event);
+        HWND hwnd = view_.Cnr().hwnd;
+        Window *w = Lookup(hwnd);
+        if (!w)
+            return false;
+        bool keyboard = ce->reason() == QContextMenuEvent::Keyboard;
+        POINTL pt = FromQt(w, static_cast<QWidget *>(obj)->mapTo(peer, ce->pos()));
+        WinSendMsg(hwnd, WM_CONTEXTMENU, MPFROM2SHORT(pt.x, pt.y), MPFROM2SHORT(0, !keyboard));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QWidget *MakeContainerPeer(QWidget *parent)
+{
+    return new CnrPeer(parent);
+}
+
+std::unique_ptr<CnrView> MakeContainerView(CnrExtra &cnr, QWidget *peer)
+{
+    return std::make_unique<View>(cnr, static_cast<CnrPeer *>(peer));
+}
+
+} // namespace pm::win::cnr

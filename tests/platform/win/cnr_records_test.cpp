@@ -1,0 +1,266 @@
+// Container records: allocation, insertion order, removal, walks, placement
+// by a comparator and CM_SORTRECORD, and inserts from another thread.
+#include "cnr_fixture.h"
+
+#include <QAbstractItemModel>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+using namespace cnrtest;
+
+namespace {
+
+// Records ordered by their size; equal sizes are ties.
+SHORT EXPENTRY BySize(PRECORDCORE p1, PRECORDCORE p2, PVOID)
+{
+    ULONG a = reinterpret_cast<FILEREC *>(p1)->cbFile, b = reinterpret_cast<FILEREC *>(p2)->cbFile;
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+PVOID seenStorage = nullptr;
+SHORT EXPENTRY BySizeDescending(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage)
+{
+    seenStorage = pStorage;
+    return SHORT(-BySize(p1, p2, nullptr));
+}
+
+void SetComparator(HWND cnr, PFNCNRSORT fn)
+{
+    CNRINFO ci{};
+    ci.cb = sizeof ci;
+    ci.pSortRecord = reinterpret_cast<PVOID>(fn);
+    WinSendMsg(cnr, CM_SETCNRINFO, &ci, MPFROMLONG(CMA_PSORTRECORD));
+}
+
+bool AllZero(const void *p, size_t n)
+{
+    auto *b = static_cast<const unsigned char *>(p);
+    return std::all_of(b, b + n, [](unsigned char c) { return c == 0; });
+}
+
+} // namespace
+
+TEST_F(CnrTest, AllocRecordGivesZeroedLinkedRecordsWithCoreSize)
+{
+    auto *first = static_cast<PRECORDCORE>(WinSendMsg(cnr, CM_ALLOCRECORD, MPFROMLONG(kFileExtra), MPFROMSHORT(3)));
+    ASSERT_NE(first, nullptr);
+    std::vector<PRECORDCORE> recs;
+    for (PRECORDCORE r = first; r; r = r->preccNextRecord)
+        recs.push_back(r);
+    ASSERT_EQ(recs.size(), 3u);
+    for (PRECORDCORE r : recs) {
+        EXPECT_EQ(r->cb, sizeof(RECORDCORE));
+        EXPECT_EQ(r->flRecordAttr, 0u);
+        EXPECT_TRUE(AllZero(reinterpret_cast<char *>(r) + sizeof(RECORDCORE), kFileExtra));
+    }
+    // Records never inserted go back with CM_FREERECORD; an inserted one does not.
+    Insert(reinterpret_cast<FILEREC *>(recs[2]));
+    EXPECT_FALSE(WinSendMsg(cnr, CM_FREERECORD, recs.data(), MPFROMSHORT(3)));
+    EXPECT_TRUE(WinSendMsg(cnr, CM_FREERECORD, recs.data(), MPFROMSHORT(2)));
+    EXPECT_EQ(Walk().size(), 1u);
+}
+
+TEST(CnrMiniRecords, MiniRecordCoreContainersGiveMiniRecordsAndShowPszIcon)
+{
+    HAB hab = pmtest::StartWindowSystem();
+    (void)hab;
+    HWND cnr = WinCreateWindow(HWND_DESKTOP, WC_CONTAINER, nullptr, CCS_SINGLESEL | CCS_MINIRECORDCORE, 0, 0, 200,
+                               200, NULLHANDLE, HWND_TOP, 1011, nullptr, nullptr);
+    ASSERT_NE(cnr, NULLHANDLE);
+    struct PROGRECORD {
+        MINIRECORDCORE core;
+        PVOID pEntry;
+    };
+    auto *r = static_cast<PROGRECORD *>(
+        WinSendMsg(cnr, CM_ALLOCRECORD, MPFROMLONG(sizeof(PROGRECORD) - sizeof(MINIRECORDCORE)), MPFROMSHORT(1)));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->core.cb, sizeof(MINIRECORDCORE));
+    EXPECT_EQ(r->pEntry, nullptr);
+    r->core.pszIcon = const_cast<PSZ>("E.EXE");
+    RECORDINSERT ri{sizeof ri, (PRECORDCORE)CMA_END, nullptr, TRUE, CMA_TOP, 1};
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr, CM_INSERTRECORD, r, &ri)), 1u);
+    CNRINFO ci{};
+    ci.flWindowAttr = CV_NAME | CA_ORDEREDTARGETEMPH;
+    WinSendMsg(cnr, CM_SETCNRINFO, &ci, MPFROMLONG(CMA_FLWINDOWATTR));
+    auto *list = pm::win::Lookup(cnr)->peer->findChild<QListView *>();
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), "E.EXE");
+    WinDestroyWindow(cnr);
+}
+
+TEST_F(CnrTest, InsertPlacesRecordsFirstLastAndAfterAndWalksBothWays)
+{
+    FILEREC *a = Add("a");
+    FILEREC *b = Add("b");
+    FILEREC *c = NewRecord("c");
+    FILEREC *d = NewRecord("d");
+    EXPECT_EQ(Insert(c, (PRECORDCORE)CMA_FIRST), 3u);
+    EXPECT_EQ(Insert(d, &a->core, TRUE), 4u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"c", "a", "d", "b"}));
+
+    std::vector<std::string> backwards;
+    for (auto *r = static_cast<FILEREC *>(WinSendMsg(cnr, CM_QUERYRECORD, nullptr, MPFROM2SHORT(CMA_LAST, CMA_ITEMORDER)));
+         r; r = static_cast<FILEREC *>(WinSendMsg(cnr, CM_QUERYRECORD, r, MPFROM2SHORT(CMA_PREV, CMA_ITEMORDER))))
+        backwards.emplace_back(r->pszFileName);
+    EXPECT_EQ(backwards, (std::vector<std::string>{"b", "d", "a", "c"}));
+
+    // A record cannot go in twice, nor after a record that is not here.
+    EXPECT_EQ(Insert(a), 0u);
+    FILEREC *loose = NewRecord("loose");
+    FILEREC *e = NewRecord("e");
+    EXPECT_EQ(Insert(e, &loose->core), 0u);
+    EXPECT_EQ(WinSendMsg(cnr, CM_QUERYRECORD, loose, MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER)), nullptr);
+
+    Invalidate();
+    EXPECT_EQ(Active()->model()->rowCount(), 4);
+    (void)b;
+}
+
+TEST_F(CnrTest, RemovalWhileWalkingAndMovingARecord)
+{
+    std::vector<FILEREC *> recs;
+    for (int i = 0; i < 10; ++i)
+        recs.push_back(Add(std::to_string(i).c_str()));
+    // The file list's way: fetch the next record before removing this one.
+    int n = 0;
+    for (FILEREC *r = Walk().front(); r;) {
+        auto *next = static_cast<FILEREC *>(WinSendMsg(cnr, CM_QUERYRECORD, r, MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER)));
+        if (n++ % 2 == 0) {
+            EXPECT_GE(Remove(r, CMA_FREE), 0);
+        }
+        r = next;
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{"1", "3", "5", "7", "9"}));
+
+    // The program page's move: removed without CMA_FREE, inserted after another.
+    EXPECT_EQ(Remove(recs[9], CMA_INVALIDATE), 4);
+    EXPECT_EQ(Insert(recs[9], &recs[1]->core, TRUE), 5u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"1", "9", "3", "5", "7"}));
+
+    EXPECT_EQ(Remove(NewRecord("loose"), CMA_FREE), -1) << "a record not inserted cannot be removed";
+    EXPECT_EQ(LONG(LONGFROMMR(WinSendMsg(cnr, CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE | CMA_INVALIDATE)))), 0);
+    EXPECT_TRUE(Walk().empty());
+    EXPECT_EQ(Active()->model()->rowCount(), 0);
+}
+
+// A comparator places each record after those equal to it, whether the
+// inserts are few or many, shown at once or later, or interleaved with
+// queries.
+TEST_F(CnrTest, ComparatorPlacesInsertedRecordsAfterEqualOnes)
+{
+    struct Case {
+        int count;
+        BOOL invalidate;
+        bool queryBetween;
+    } cases[] = {{6, FALSE, false}, {300, FALSE, false}, {40, TRUE, false}, {40, FALSE, true}};
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.count);
+        WinSendMsg(cnr, CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE));
+        SetComparator(cnr, nullptr);
+        Add("e", 2);
+        Add("e", 5);
+        SetComparator(cnr, BySize);
+        for (int i = 0; i < tc.count; ++i) {
+            std::string name = "n" + std::to_string(i);
+            FILEREC *r = NewRecord(name.c_str(), ULONG((i * 7) % 6));
+            Insert(r, (PRECORDCORE)CMA_END, tc.invalidate);
+            if (tc.queryBetween)
+                Walk();
+        }
+        auto all = Walk();
+        ASSERT_EQ(all.size(), size_t(tc.count) + 2);
+        // In size order; among equal sizes the records already there first,
+        // then the newcomers in the order they came.
+        auto rank = [](FILEREC *r) { return r->pszFileName[0] == 'e' ? -1 : std::atoi(r->pszFileName + 1); };
+        for (size_t i = 1; i < all.size(); ++i) {
+            ASSERT_LE(all[i - 1]->cbFile, all[i]->cbFile);
+            if (all[i - 1]->cbFile == all[i]->cbFile) {
+                ASSERT_LT(rank(all[i - 1]), rank(all[i]));
+            }
+        }
+        Invalidate();
+        EXPECT_EQ(Active()->model()->rowCount(), tc.count + 2);
+    }
+}
+
+TEST_F(CnrTest, SortRecordIsStableAndPassesTheStorage)
+{
+    const ULONG sizes[] = {3, 1, 3, 2, 1, 3};
+    for (int i = 0; i < 6; ++i)
+        Add(("r" + std::to_string(i)).c_str(), sizes[i]);
+    EXPECT_TRUE(WinSendMsg(cnr, CM_SORTRECORD, reinterpret_cast<PVOID>(BySize), nullptr));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"r1", "r4", "r3", "r0", "r2", "r5"}));
+    ULONG storage = 1907;
+    EXPECT_TRUE(WinSendMsg(cnr, CM_SORTRECORD, reinterpret_cast<PVOID>(BySizeDescending), &storage));
+    EXPECT_EQ(seenStorage, &storage);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"r0", "r2", "r5", "r3", "r1", "r4"}));
+    EXPECT_FALSE(WinSendMsg(cnr, CM_SORTRECORD, nullptr, nullptr));
+    // The view shows the new order at once.
+    EXPECT_EQ(Active()->model()->index(0, 0).data().toString(), "r0");
+}
+
+TEST_F(CnrTest, QueryRecordEmphasisWalksTheSelectedInItemOrder)
+{
+    std::vector<FILEREC *> recs;
+    for (int i = 0; i < 6; ++i)
+        recs.push_back(Add(std::to_string(i).c_str()));
+    EXPECT_TRUE(Selected().empty());
+    Select(recs[4], true);
+    Select(recs[1], true);
+    Select(recs[5], true);
+    EXPECT_EQ(Selected(), (std::vector<FILEREC *>{recs[1], recs[4], recs[5]}));
+    EXPECT_EQ(WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, nullptr, MPFROMSHORT(CRA_SELECTED)), &recs[1]->core);
+    EXPECT_EQ(WinSendMsg(cnr, CM_QUERYRECORDEMPHASIS, recs[5], MPFROMSHORT(CRA_SELECTED)), nullptr);
+    EXPECT_FALSE(Select(NewRecord("loose"), true));
+}
+
+// The search thread's way: records allocated and inserted by sends from a
+// worker, the redraw requests posted.
+TEST_F(CnrTest, RecordsSentFromAnotherThreadArriveInOrder)
+{
+    constexpr int kCount = 500;
+    std::atomic<bool> done{false};
+    HWND target = cnr;
+    std::thread worker([&] {
+        HAB h = WinInitialize(0);
+        HMQ q = WinCreateMsgQueue(h, 0);
+        for (int i = 0; i < kCount; ++i) {
+            auto *r = static_cast<FILEREC *>(
+                WinSendMsg(target, CM_ALLOCRECORD, MPFROMLONG(kFileExtra), MPFROMSHORT(1)));
+            r->cbFile = ULONG(i);
+            RECORDINSERT ri{sizeof ri, (PRECORDCORE)CMA_END, nullptr, FALSE, CMA_TOP, 1};
+            WinSendMsg(target, CM_INSERTRECORD, r, &ri);
+            if (i % 100 == 99) {
+                WinPostMsg(target, CM_INVALIDATEDETAILFIELDINFO, nullptr, nullptr);
+                WinPostMsg(target, CM_ARRANGE, nullptr, nullptr);
+            }
+        }
+        WinDestroyMsgQueue(q);
+        done = true;
+    });
+    EXPECT_TRUE(pmtest::RunUntil([&] { return done.load(); }));
+    worker.join();
+    Pump(50);
+    auto all = Walk();
+    ASSERT_EQ(all.size(), size_t(kCount));
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(all[size_t(i)]->cbFile, ULONG(i));
+    EXPECT_EQ(Active()->model()->rowCount(), kCount);
+}
+
+// Destroying the container frees its records: inserted, removed but kept,
+// and allocated but never inserted (a leak checker sees the rest).
+TEST_F(CnrTest, DestroyFreesEveryRecordAndColumn)
+{
+    FILEREC *kept = Add("kept");
+    Add("shown");
+    NewRecord("never inserted");
+    Remove(kept, CMA_INVALIDATE);
+    PFIELDINFO fi = AddColumn("File", CFA_STRING, offsetof(FILEREC, pszFileName));
+    WinSendMsg(cnr, CM_REMOVEDETAILFIELDINFO, &fi, MPFROM2SHORT(1, CMA_INVALIDATE));
+    AddColumn("Size", CFA_ULONG, offsetof(FILEREC, cbFile));
+    EXPECT_TRUE(WinDestroyWindow(cnr));
+    cnr = NULLHANDLE;
+}
