@@ -24,6 +24,8 @@ trap 'rm -rf "$runtime"' EXIT
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR="$runtime"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+# Leaks inside system libraries (fontconfig) are not the program's.
+export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" --timeout 600 "${ctest_args[@]}"
