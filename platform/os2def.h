@@ -143,10 +143,14 @@ typedef struct _FTIME {
 #define CLR_BROWN 14L
 #define CLR_PALEGRAY 15L
 
+// System colours: the desktop's palette. Button faces and their edges
+// carry the values that settings may hold.
 #define SYSCLR_WINDOW (-20L)
 #define SYSCLR_WINDOWTEXT (-21L)
 #define SYSCLR_DIALOGBACKGROUND (-22L)
-#define SYSCLR_BUTTONMIDDLE (-23L)
+#define SYSCLR_BUTTONDARK (-39L)
+#define SYSCLR_BUTTONMIDDLE (-40L)
+#define SYSCLR_BUTTONLIGHT (-41L)
 
 // Calling-convention marker of window procedures; nothing on this platform.
 #define EXPENTRY

@@ -381,6 +381,7 @@ typedef struct _FONTDLG {
 // pszFamilyname, flType, flStyle, usWeight, usWidth and the metrics fields.
 // Returns 1 when a font was chosen and NULLHANDLE when the user cancelled
 // or pfd is unusable (cbSize must be sizeof(FONTDLG)); lReturn tells which.
-// pszPreview, pszPtSizeList, clrFore, clrBack and pfnDlgProc are not used:
-// the dialog shows its own sample and sizes.
+// The dialog is centred on its owner's window and shows its own sample and
+// sizes: x, y, pszPreview, pszPtSizeList, clrFore, clrBack and pfnDlgProc
+// are not used.
 HWND WinFontDlg(HWND hwndParent, HWND hwndOwner, PFONTDLG pfd);

@@ -1,46 +1,140 @@
-// Painting: WinBeginPaint binds a presentation space to the paint under way
-// on the window's peer; invalidation is Qt's update.
+// Painting: WinBeginPaint binds a presentation space (the window's own, or
+// a cached one made for the paint) to the paint under way on the window's
+// peer; invalidation is Qt's update. One painter serves every space bound to
+// the same paint, since a widget takes one painter at a time.
 #include "gpi/ps.h"
 #include "win/internal.h"
 #include "win/peer.h"
 
-#include <QApplication>
-
 #include <algorithm>
+#include <vector>
 
 using namespace pm::win;
 using pm::gpi::PresSpace;
 
+namespace {
+
+struct Binding {
+    HPS hps;
+    PaintContext *ctx; // NULL: outside a paint
+};
+
+// The painter of each paint under way on this thread and the spaces bound
+// to paints. Touched only by the thread that paints.
+struct PaintState {
+    std::vector<std::pair<PaintContext *, std::unique_ptr<QPainter>>> painters;
+    std::vector<Binding> bindings;
+};
+
+PaintState &State()
+{
+    thread_local PaintState state;
+    return state;
+}
+
+QPainter *PainterOf(PaintContext *ctx)
+{
+    PaintState &s = State();
+    for (auto &[c, painter] : s.painters)
+        if (c == ctx)
+            return painter.get();
+    auto painter = std::make_unique<QPainter>(ctx->widget);
+    painter->setClipRect(ctx->rect);
+    ctx->painter = painter.get();
+    s.painters.emplace_back(ctx, std::move(painter));
+    return ctx->painter;
+}
+
+// Ends the painter of a paint when no space is bound to it any more.
+void ReleasePainter(PaintContext *ctx)
+{
+    PaintState &s = State();
+    for (const Binding &b : s.bindings)
+        if (b.ctx == ctx)
+            return;
+    for (auto it = s.painters.begin(); it != s.painters.end(); ++it)
+        if (it->first == ctx) {
+            it->second->end();
+            s.painters.erase(it);
+            ctx->painter = nullptr;
+            return;
+        }
+}
+
+void Unbind(HPS hps)
+{
+    if (PresSpace *ps = pm::gpi::FindPresSpace(hps)) {
+        ps->bound = false;
+        ps->paintPainter = nullptr;
+        if (ps->kind == PresSpace::Kind::Paint)
+            pm::gpi::DestroyPresSpace(hps);
+    }
+}
+
+} // namespace
+
+namespace pm::gpi {
+
+void EndUnfinishedPaints(PaintContext *ctx)
+{
+    PaintState &s = State();
+    std::vector<HPS> left;
+    for (const Binding &b : s.bindings)
+        if (b.ctx == ctx)
+            left.push_back(b.hps);
+    std::erase_if(s.bindings, [&](const Binding &b) { return b.ctx == ctx; });
+    for (HPS hps : left)
+        Unbind(hps);
+    ReleasePainter(ctx);
+}
+
+} // namespace pm::gpi
+
+// Outside a paint the space draws nothing and the rectangle is the window.
 HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint)
 {
     Window *w = Lookup(hwnd);
     if (!w)
         return NULLHANDLE;
-    PaintContext *ctx = CurrentPaint();
-    std::unique_ptr<QPainter> painter;
-    QRect rect(0, 0, w->cx, w->cy);
-    if (ctx && ctx->hwnd == hwnd && !ctx->painter) {
-        painter = std::make_unique<QPainter>(ctx->widget);
-        painter->setClipRect(ctx->rect);
-        rect = ctx->rect;
-        ctx->painter = painter.get();
+    PresSpace *ps = nullptr;
+    if (hps) {
+        ps = pm::gpi::FindPresSpace(hps);
+        if (!ps || ps->kind != PresSpace::Kind::Created || ps->bound)
+            return NULLHANDLE;
+    } else {
+        hps = pm::gpi::CreateCachedPresSpace(PresSpace::Kind::Paint,
+                                             std::make_unique<pm::gpi::WindowDevice>(hwnd));
+        ps = pm::gpi::FindPresSpace(hps);
     }
+    PaintContext *ctx = CurrentPaint();
+    if (ctx && ctx->hwnd != hwnd)
+        ctx = nullptr;
+    QRect rect(0, 0, w->cx, w->cy);
+    ps->bound = true;
+    ps->paintHeight = w->cy;
+    ps->paintPainter = nullptr;
+    if (ctx) {
+        ps->paintPainter = PainterOf(ctx);
+        rect = ctx->rect;
+    }
+    State().bindings.push_back(Binding{hps, ctx});
     if (prclPaint)
         *prclPaint = RectFromQt(w, rect);
-    QFont font = w->peer ? w->peer->font() : QApplication::font();
-    HPS result = pm::gpi::CreatePresSpace(hwnd, w->cy, std::move(painter), nullptr);
-    pm::gpi::FindPresSpace(result)->font = font;
-    return result;
+    return hps;
 }
 
 BOOL WinEndPaint(HPS hps)
 {
-    PresSpace *ps = pm::gpi::FindPresSpace(hps);
-    if (!ps)
-        return FALSE;
-    if (PaintContext *ctx = CurrentPaint(); ctx && ctx->painter == ps->painter)
-        ctx->painter = nullptr;
-    return pm::gpi::DestroyPresSpace(hps) ? TRUE : FALSE;
+    PaintState &s = State();
+    auto it = std::find_if(s.bindings.rbegin(), s.bindings.rend(), [&](const Binding &b) { return b.hps == hps; });
+    if (it == s.bindings.rend())
+        return pm::gpi::FindPresSpace(hps) ? TRUE : FALSE;
+    PaintContext *ctx = it->ctx;
+    s.bindings.erase(std::next(it).base());
+    Unbind(hps);
+    if (ctx)
+        ReleasePainter(ctx);
+    return TRUE;
 }
 
 BOOL WinInvalidateRect(HWND hwnd, const RECTL *prcl, BOOL fIncludeChildren)
@@ -72,20 +166,27 @@ BOOL WinFillRect(HPS hps, const RECTL *prcl, LONG lColor)
     PresSpace *ps = pm::gpi::FindPresSpace(hps);
     if (!ps || !prcl)
         return FALSE;
-    if (ps->painter)
-        ps->painter->fillRect(pm::gpi::ToQtRect(*ps, *prcl), pm::gpi::ColorFromIndex(lColor, true));
+    if (pm::gpi::Drawing d{*ps, false})
+        d.painter().fillRect(d.Rect(*prcl), pm::gpi::ResolveColor(ps, lColor, true));
     return TRUE;
 }
 
+// HWND_DESKTOP and NULLHANDLE give a space of the screen with the
+// application font.
 HPS WinGetPS(HWND hwnd)
 {
-    Window *w = Lookup(hwnd);
-    QFont font = w && w->peer ? w->peer->font() : QApplication::font();
-    return pm::gpi::CreateQueryPresSpace(hwnd, font);
+    if (hwnd == NULLHANDLE || hwnd == HWND_DESKTOP)
+        return pm::gpi::CreateCachedPresSpace(PresSpace::Kind::Cached, std::make_unique<pm::gpi::ScreenDevice>());
+    if (!WinIsWindow(0, hwnd))
+        return NULLHANDLE;
+    return pm::gpi::CreateCachedPresSpace(PresSpace::Kind::Cached, std::make_unique<pm::gpi::WindowDevice>(hwnd));
 }
 
 BOOL WinReleasePS(HPS hps)
 {
+    PresSpace *ps = pm::gpi::FindPresSpace(hps);
+    if (!ps || (ps->kind != PresSpace::Kind::Cached && ps->kind != PresSpace::Kind::Screen))
+        return FALSE;
     return pm::gpi::DestroyPresSpace(hps) ? TRUE : FALSE;
 }
 

@@ -1,6 +1,7 @@
 // Qt peers: painting, mouse and key events of registered-class windows as PM
 // messages, and the events every peer passes on (context menu, F1 help).
 #include "win/peer.h"
+#include "gpi/ps.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -179,6 +180,7 @@ void PaintWindow(HWND hwnd, QWidget *widget, const QRect &rect)
         WinEndPaint(hps);
     }
     CallProc(w, WM_PAINT, nullptr, nullptr);
+    pm::gpi::EndUnfinishedPaints(&ctx);
     tlsPaint = outer;
 }
 

@@ -1,9 +1,9 @@
 // Presentation parameters: fonts and colours set on windows, shown by their
 // Qt peers and inherited by children as Qt fonts and palettes are.
+#include "gpi/font.h"
 #include "win/internal.h"
 #include "win/peer.h"
 
-#include <QFontDatabase>
 #include <QPalette>
 
 #include <cstring>
@@ -19,24 +19,8 @@ QFont FontFromNameSize(const char *psz)
     if (!dot)
         return font;
     int points = std::atoi(psz);
-    QString face = QString::fromUtf8(dot + 1);
-    QStringList parts = face.split('.');
-    face = parts.takeFirst();
-    QString lower = face.toLower();
-    if (lower == "helv" || lower == "helvetica" || lower.startsWith("system proportional") || lower == "warpsans")
-        font.setStyleHint(QFont::SansSerif);
-    else if (lower.startsWith("tms rmn") || lower.startsWith("times"))
-        font.setStyleHint(QFont::Serif);
-    else if (lower.startsWith("courier") || lower.startsWith("system monospaced") || lower.startsWith("system vio"))
-        font.setStyleHint(QFont::Monospace);
-    if (QFontDatabase::hasFamily(face))
-        font.setFamily(face);
-    else
-        font.setFamily(QFontDatabase::systemFont(font.styleHint() == QFont::Monospace ? QFontDatabase::FixedFont
-                                                                                       : QFontDatabase::GeneralFont)
-                           .family());
-    if (font.styleHint() == QFont::Serif && !QFontDatabase::hasFamily(face))
-        font.setFamily("serif");
+    QStringList parts = QString::fromUtf8(dot + 1).split('.');
+    font = pm::gpi::MatchFace(parts.takeFirst().toStdString()).font;
     if (points > 0)
         font.setPointSize(points);
     for (const QString &attr : parts) {
