@@ -7,6 +7,8 @@
 #include "gpi/gpi.h"
 #include "win/win.h"
 #include "win/container.h"
+#include "win/filedlg.h"
+#include "wp/wp.h"
 #include "hm/hm.h"
 #include "dos/dos.h"
 #include "prf/prf.h"

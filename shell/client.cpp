@@ -1,9 +1,81 @@
 // The main client window: the hub every command and notification reaches.
 #include "client.h"
 
+#include "commands.h"
+#include "ids.h"
+#include "shell/helpers.h"
+#include "shell/layout.h"
+#include "shell/settings.h"
+#include "shell/startup.h"
+
+#include <string.h>
+
+// The task list shows "Quorvane" even before the frame gets its title.
+static VOID SetSwitchTitle(HWND hwndFrame)
+{
+    HSWITCH hsw = WinQuerySwitchHandle(hwndFrame, 0);
+    SWCNTRL swctl;
+    if (WinQuerySwitchEntry(hsw, &swctl) != 0)
+        return;
+    strcpy(swctl.szSwtitle, "Quorvane");
+    WinChangeSwitchEntry(hsw, &swctl);
+}
+
+// The scroll bars of the two program rows; the layout shows and places them.
+static VOID CreateRowScrollBars(HWND hwnd)
+{
+    WinCreateWindow(hwnd, WC_SCROLLBAR, NULL, SBS_HORZ, 0, 0, 0, 0, hwnd, HWND_TOP, ID_BROWSESCROLL, NULL, NULL);
+    WinCreateWindow(hwnd, WC_SCROLLBAR, NULL, SBS_HORZ, 0, 0, 0, 0, hwnd, HWND_TOP, ID_UTILSCROLL, NULL, NULL);
+}
+
+static MRESULT CreateMainClient(HWND hwnd, PCREATESTRUCT pcs)
+{
+    SetSwitchTitle(pcs->hwndParent);
+    CreateRowScrollBars(hwnd);
+    return 0;
+}
+
+// A program button's title stays in the title bar until the first tick.
+static VOID RestoreTitle(HWND hwnd)
+{
+    WinStopTimer(hab, hwnd, TID_TITLE);
+    WinSetWindowText(WinQueryWindow(hwnd, QW_PARENT), "Quorvane");
+}
+
+// Help asked for from an open menu is the main window's help.
+static VOID NoteActiveMenu(HWND hwnd)
+{
+    HWND hwndFrame = WinQueryWindow(hwnd, QW_PARENT);
+    WinSendMsg(hwndHelp, HM_SET_ACTIVE_WINDOW, MPFROMHWND(hwndFrame), MPFROMHWND(hwndFrame));
+}
+
 MRESULT EXPENTRY MainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
+    case WM_CREATE:
+        return CreateMainClient(hwnd, (PCREATESTRUCT)mp2);
+    case WM_SIZE:
+        if (SHORT1FROMMP(mp2) && SHORT2FROMMP(mp2))
+            LayoutClient(hwnd);
+        return 0;
+    case WM_HSCROLL:
+        ScrollProgramRow(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp2), SHORT(SHORT1FROMMP(mp2)));
+        return 0;
+    case WM_COMMAND:
+        RunCommand(hwnd, SHORT1FROMMP(mp1));
+        return 0;
+    case WM_CONTROL:
+        if (SHORT1FROMMP(mp1) == ID_LISTWND)
+            return ListNotify(hwnd, SHORT2FROMMP(mp1), mp2);
+        return 0;
+    case WM_TIMER:
+        if (SHORT1FROMMP(mp1) == TID_TITLE)
+            RestoreTitle(hwnd);
+        return 0;
+    case WM_INITMENU:
+        NoteActiveMenu(hwnd);
+        SetMenuStates(HWNDFROMMP(mp2), SHORT1FROMMP(mp1));
+        return 0;
     case WM_ERASEBACKGROUND:
         return (MRESULT)TRUE;
     default:

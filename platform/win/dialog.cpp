@@ -679,10 +679,9 @@ HWND LoadDialog(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
     DialogUnits du{std::max(fm.averageCharWidth(), 1), std::max(fm.height(), 1)};
     ULONG fcf = FrameFlagsOf(item);
     LONG cx = du.X(item.cx), cy = du.Y(item.cy);
-    // The desktop's window manager draws the title bar above the window,
-    // where the template counts it inside.
-    if (topLevel && (fcf & FCF_TITLEBAR))
-        cy = std::max<LONG>(cy - WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR), 1);
+    // The desktop's window manager draws the title bar outside the window,
+    // so the whole template height is room for the controls: a template
+    // that counts its title inside keeps its top controls visible.
     POINTL pt = topLevel ? PlaceTopLevel(item, du, hwndOwner, cx, cy) : POINTL{du.X(item.x), du.Y(item.y)};
 
     std::vector<BYTE> pp = PresParamBlock(item.aPresParams, item.cPresParams);

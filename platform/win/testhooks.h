@@ -48,6 +48,46 @@ void ClearHandlers();
 std::vector<MessageBoxRecord> MessageBoxLog();
 void ClearMessageBoxLog();
 
+// The standard file dialog (WinFileDlg) is answered through the same queue
+// of dialog handlers: a handler receives the file dialog's window and answers
+// it as a person would. TypeFileDialogName types into the name field (a name
+// in the folder shown, a path in drive or Linux form, or several names each
+// in double quotes); then posting (or sending) WM_COMMAND with DID_OK to the
+// window presses OK, and DID_CANCEL or WM_CLOSE cancels. OK checks the names
+// as it checks a person's: names it refuses (files that do not exist where
+// only existing ones may be chosen, files on no drive) are reported in a
+// message box, which the next message-box handler answers, and the dialog
+// stays open. These calls belong on the window-system thread, where handlers
+// run.
+struct FileDialogPlace {
+    std::string label;  // "C:"
+    std::string folder; // the Linux folder it opens
+};
+
+struct FileDialogView {
+    std::string title;
+    std::string folder;      // the Linux folder shown
+    std::string driveFolder; // the same in drive form; empty when it lies on no drive
+    std::string nameFilter;  // the name filter in use: "*.twk", "*"
+    std::string typedName;   // the text of the name field
+    bool multipleSelection = false;
+    std::vector<FileDialogPlace> places; // the side bar, top to bottom
+};
+
+// What a file dialog shows; a view with an empty folder when hwndDlg is not
+// a file dialog.
+FileDialogView QueryFileDialog(HWND hwndDlg);
+
+// Replaces the text of the file dialog's name field; FALSE when hwndDlg is
+// not a file dialog.
+BOOL TypeFileDialogName(HWND hwndDlg, const std::string &text);
+
+// Queues a handler for the next file dialog that types the names (several in
+// double quotes) and presses OK, or presses Cancel when names is empty. If
+// the dialog refuses the names it is cancelled, so that a test goes on; the
+// refusal's message box still needs its own handler.
+void AnswerNextFileDialog(std::vector<std::string> names);
+
 // For the platform's modal runs: the next dialog or message-box handler,
 // taken off its queue (empty when none), and the log entry of a box.
 DialogHandler TakeDialogHandler();

@@ -58,3 +58,21 @@ wait_window() {
 screenshot() {
     import -window root "$E2E_OUT/$1.png"
 }
+
+# accept_dialog TITLE: waits for the window and presses Enter in it until it
+# goes away (a key sent before the window has the focus is lost); fails
+# after 20 s.
+accept_dialog() {
+    local id deadline=$((SECONDS + 20))
+    id=$(wait_window "$1") || return 1
+    while [ -n "$id" ]; do
+        [ $SECONDS -ge $deadline ] && { echo "'$1' did not close on Enter" >&2; return 1; }
+        xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null || true
+        xdotool key Return
+        local until=$((SECONDS + 2))
+        while [ -n "$id" ] && [ $SECONDS -lt $until ]; do
+            sleep 0.2
+            id=$(window_named "$1") || id=""
+        done
+    done
+}

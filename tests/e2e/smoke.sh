@@ -13,6 +13,8 @@ export QUORVANE_ROOT="$root"
 
 "$program" >"$E2E_OUT/smoke.log" 2>&1 &
 pid=$!
+# A fresh root has no profile location yet: take the proposed one.
+accept_dialog "Profile Location"
 wid=$(wait_window Quorvane)
 xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
 xdotool key --window "$wid" alt+f

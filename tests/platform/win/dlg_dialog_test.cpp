@@ -118,13 +118,13 @@ TEST_F(DlgDialogTest, ControlsSitAtTheirDialogUnitPositionsInTemplateOrder)
             order.push_back(WinQueryWindowUShort(h, QWS_ID));
     EXPECT_EQ(order, templateOrder);
 
-    // The window manager's title bar sits above the window, not inside it;
-    // the dialog is centred on its owner's window.
+    // The window manager's title bar sits outside the window, so the whole
+    // template height is the window's; the dialog is centred on its owner.
     SWP d, f;
     ASSERT_TRUE(WinQueryWindowPos(dlg, &d));
     ASSERT_TRUE(WinQueryWindowPos(frame, &f));
     EXPECT_EQ(d.cx, x(200));
-    EXPECT_EQ(d.cy, y(130) - WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR));
+    EXPECT_EQ(d.cy, y(130));
     EXPECT_NEAR(d.x + d.cx / 2, f.x + f.cx / 2, 1);
     EXPECT_NEAR(d.y + d.cy / 2, f.y + f.cy / 2, 1);
     WinDestroyWindow(dlg);

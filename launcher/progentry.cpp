@@ -1,0 +1,10 @@
+// The program list's head and its walk.
+#include "progentry.h"
+
+PROGENTRY progHead;
+PPROGENTRY progTail = &progHead;
+
+PPROGENTRY NextProgramEntry(PPROGENTRY pPrev)
+{
+    return pPrev ? pPrev->pNext : progHead.pNext;
+}

@@ -1,0 +1,42 @@
+// The program entries of the launcher: one record per utility or browser,
+// all of them in one list that starts at the sentinel progHead. The order of
+// the utilities in the list is the order of their buttons in the first row,
+// and likewise the browsers in the second.
+#pragma once
+
+#include "os2.h"
+
+// flEntry: exactly one of PE_UTILITY and PE_BROWSER is set in every entry
+// the program makes.
+#define PE_UTILITY 0x00000001
+#define PE_BROWSER 0x00000002
+#define PE_PASSALL 0x00000004 // a browser starts once with all its files
+
+// Button ids (and command ids) are IDB_PROGRAM plus a counter, given anew at
+// every start.
+#define IDB_PROGRAM 7000
+
+// One entry. Every string is a heap block of its own that the entry owns.
+typedef struct _PROGENTRY {
+    struct _PROGENTRY *pPrev; // set when appended; not kept up afterwards
+    struct _PROGENTRY *pNext; // NULL for the last entry
+    PSZ pszExe;
+    PSZ pszFileMask;  // the browser's file-dialog mask; "*" for a new entry
+    PSZ pszParams;    // may hold one prompt part in square brackets
+    PSZ pszWorkDir;   // empty: none given
+    PSZ pszOpenDir;   // where the browser's file dialog opens
+    PSZ pszTitle;
+    PSZ pszIconFile;  // empty: the executable's own icon
+    ULONG flEntry;
+    HWND hwndButton;
+    USHORT idButton;  // window id and command id of the button
+    USHORT idSession; // session kind, as the id of its radio button
+} PROGENTRY, *PPROGENTRY;
+
+// The sentinel of the program list: no content, its pNext is the first
+// entry. progTail is the last entry, or &progHead while the list is empty.
+extern PROGENTRY progHead;
+extern PPROGENTRY progTail;
+
+// The entry after pPrev in list order, the first for NULL; NULL at the end.
+PPROGENTRY NextProgramEntry(PPROGENTRY pPrev);

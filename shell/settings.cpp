@@ -1,0 +1,315 @@
+// The settings record and the profile keys of the private profile: the
+// stored form of WINFO, its defaults, the version word and the two
+// remembered string lists.
+#include "settings.h"
+
+#include "helpers.h"
+#include "ids.h"
+#include "startup.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+WINFO winfo;
+ULONG ulVersion;
+
+#define CB_SWP 36
+#define CB_FATTRS 56
+
+#define OPTIONS_DEFAULT                                                                                      \
+    (WO_APPEND | WO_DATETIME | WO_DISKUSAGE | WO_SUMMARY | WO_COL_FILE | WO_COL_DIRECTORY | WO_COL_SUBJECT | \
+     WO_COL_KEYPHRASES | WO_COL_COMMENTS | WO_COL_SIZE | WO_COL_DATE | WO_COL_TIME)
+#define VIEW_DEFAULT                                                                                \
+    (WV_DETAILS | WV_PRINT_FILE | WV_PRINT_DIRECTORY | WV_PRINT_SUBJECT | WV_PRINT_KEYPHRASES |     \
+     WV_PRINT_COMMENTS | WV_PRINT_SIZE | WV_PRINT_DATE | WV_PRINT_TIME)
+
+// The defaults as the stored records of other installations hold them.
+static_assert(OPTIONS_DEFAULT == 0x01FE0232);
+static_assert(VIEW_DEFAULT == 0x0001FE08);
+
+// ---------------------------------------------------------------------------
+// The stored form: every field at its offset, little-endian, whatever the
+// structure looks like in memory.
+
+static VOID PutUShort(BYTE *pb, ULONG ib, USHORT us)
+{
+    pb[ib] = (BYTE)us;
+    pb[ib + 1] = (BYTE)(us >> 8);
+}
+
+static VOID PutULong(BYTE *pb, ULONG ib, ULONG ul)
+{
+    for (int i = 0; i < 4; i++)
+        pb[ib + i] = (BYTE)(ul >> (8 * i));
+}
+
+static USHORT GetUShort(const BYTE *pb, ULONG ib)
+{
+    return (USHORT)(pb[ib] | (pb[ib + 1] << 8));
+}
+
+static ULONG GetULong(const BYTE *pb, ULONG ib)
+{
+    return (ULONG)pb[ib] | ((ULONG)pb[ib + 1] << 8) | ((ULONG)pb[ib + 2] << 16) | ((ULONG)pb[ib + 3] << 24);
+}
+
+static VOID PutSwp(BYTE *pb, ULONG ib, const SWP *pswp)
+{
+    const ULONG aul[9] = {pswp->fl, (ULONG)pswp->cy, (ULONG)pswp->cx, (ULONG)pswp->y, (ULONG)pswp->x,
+                          pswp->hwndInsertBehind, pswp->hwnd, pswp->ulReserved1, pswp->ulReserved2};
+    for (int i = 0; i < 9; i++)
+        PutULong(pb, ib + 4 * i, aul[i]);
+}
+
+static VOID GetSwp(const BYTE *pb, ULONG ib, SWP *pswp)
+{
+    pswp->fl = GetULong(pb, ib);
+    pswp->cy = (LONG)GetULong(pb, ib + 4);
+    pswp->cx = (LONG)GetULong(pb, ib + 8);
+    pswp->y = (LONG)GetULong(pb, ib + 12);
+    pswp->x = (LONG)GetULong(pb, ib + 16);
+    pswp->hwndInsertBehind = GetULong(pb, ib + 20);
+    pswp->hwnd = GetULong(pb, ib + 24);
+    pswp->ulReserved1 = GetULong(pb, ib + 28);
+    pswp->ulReserved2 = GetULong(pb, ib + 32);
+}
+
+static VOID PutFattrs(BYTE *pb, ULONG ib, const FATTRS *pfat)
+{
+    PutUShort(pb, ib, pfat->usRecordLength);
+    PutUShort(pb, ib + 2, pfat->fsSelection);
+    PutULong(pb, ib + 4, (ULONG)pfat->lMatch);
+    memcpy(pb + ib + 8, pfat->szFacename, FACESIZE);
+    PutUShort(pb, ib + 40, pfat->idRegistry);
+    PutUShort(pb, ib + 42, pfat->usCodePage);
+    PutULong(pb, ib + 44, (ULONG)pfat->lMaxBaselineExt);
+    PutULong(pb, ib + 48, (ULONG)pfat->lAveCharWidth);
+    PutUShort(pb, ib + 52, pfat->fsType);
+    PutUShort(pb, ib + 54, pfat->fsFontUse);
+}
+
+static VOID GetFattrs(const BYTE *pb, ULONG ib, FATTRS *pfat)
+{
+    pfat->usRecordLength = GetUShort(pb, ib);
+    pfat->fsSelection = GetUShort(pb, ib + 2);
+    pfat->lMatch = (LONG)GetULong(pb, ib + 4);
+    memcpy(pfat->szFacename, pb + ib + 8, FACESIZE);
+    // Everything that reads a face name relies on its NUL.
+    pfat->szFacename[FACESIZE - 1] = '\0';
+    pfat->idRegistry = GetUShort(pb, ib + 40);
+    pfat->usCodePage = GetUShort(pb, ib + 42);
+    pfat->lMaxBaselineExt = (LONG)GetULong(pb, ib + 44);
+    pfat->lAveCharWidth = (LONG)GetULong(pb, ib + 48);
+    pfat->fsType = GetUShort(pb, ib + 52);
+    pfat->fsFontUse = GetUShort(pb, ib + 54);
+}
+
+VOID PackWinfo(const WINFO *pwinfo, BYTE *pb)
+{
+    PutSwp(pb, 0, &pwinfo->swpFrame);
+    PutFattrs(pb, 36, &pwinfo->fattrsList);
+    PutULong(pb, 92, (ULONG)pwinfo->fxListPointSize);
+    PutFattrs(pb, 96, &pwinfo->fattrsStatus);
+    PutULong(pb, 152, (ULONG)pwinfo->fxStatusPointSize);
+    PutFattrs(pb, 156, &pwinfo->fattrsPrint);
+    PutULong(pb, 212, (ULONG)pwinfo->fxPrintPointSize);
+    PutFattrs(pb, 216, &pwinfo->fattrsSpare);
+    PutULong(pb, 272, (ULONG)pwinfo->fxSparePointSize);
+    PutULong(pb, 276, (ULONG)pwinfo->clrStatusBackground);
+    PutULong(pb, 280, (ULONG)pwinfo->clrStatusText);
+    PutULong(pb, 284, (ULONG)pwinfo->clrSpare1);
+    PutULong(pb, 288, (ULONG)pwinfo->clrSpare2);
+    PutULong(pb, 292, pwinfo->flOptions);
+    PutULong(pb, 296, pwinfo->flView);
+    PutULong(pb, 300, (ULONG)pwinfo->cxSplitBar);
+    PutULong(pb, 304, pwinfo->idSplitAfter);
+    for (int i = 0; i < 4; i++) {
+        PutULong(pb, 308 + 4 * i, pwinfo->aidSortField[i]);
+        PutULong(pb, 324 + 4 * i, pwinfo->afSortDescending[i]);
+    }
+}
+
+VOID UnpackWinfo(const BYTE *pb, ULONG cb, PWINFO pwinfo)
+{
+    // A shorter record leaves the fields it lacks zero.
+    BYTE ab[CB_WINFO] = {0};
+    memcpy(ab, pb, cb < CB_WINFO ? cb : CB_WINFO);
+    GetSwp(ab, 0, &pwinfo->swpFrame);
+    GetFattrs(ab, 36, &pwinfo->fattrsList);
+    pwinfo->fxListPointSize = (FIXED)GetULong(ab, 92);
+    GetFattrs(ab, 96, &pwinfo->fattrsStatus);
+    pwinfo->fxStatusPointSize = (FIXED)GetULong(ab, 152);
+    GetFattrs(ab, 156, &pwinfo->fattrsPrint);
+    pwinfo->fxPrintPointSize = (FIXED)GetULong(ab, 212);
+    GetFattrs(ab, 216, &pwinfo->fattrsSpare);
+    pwinfo->fxSparePointSize = (FIXED)GetULong(ab, 272);
+    pwinfo->clrStatusBackground = (LONG)GetULong(ab, 276);
+    pwinfo->clrStatusText = (LONG)GetULong(ab, 280);
+    pwinfo->clrSpare1 = (LONG)GetULong(ab, 284);
+    pwinfo->clrSpare2 = (LONG)GetULong(ab, 288);
+    pwinfo->flOptions = GetULong(ab, 292);
+    pwinfo->flView = GetULong(ab, 296);
+    pwinfo->cxSplitBar = (LONG)GetULong(ab, 300);
+    pwinfo->idSplitAfter = GetULong(ab, 304);
+    for (int i = 0; i < 4; i++) {
+        pwinfo->aidSortField[i] = GetULong(ab, 308 + 4 * i);
+        pwinfo->afSortDescending[i] = GetULong(ab, 324 + 4 * i);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Loading and saving
+
+BOOL QueryFontDefaults(HWND hwnd, FATTRS *pfattrs, PFIXED pfxPointSize)
+{
+    FONTMETRICS fm;
+    HPS hps = WinGetPS(hwnd);
+    if (!hps)
+        return FALSE;
+    BOOL fOk = GpiQueryFontMetrics(hps, sizeof fm, &fm);
+    WinReleasePS(hps);
+    if (!fOk)
+        return FALSE;
+
+    memset(pfattrs, 0, sizeof *pfattrs);
+    pfattrs->usRecordLength = CB_FATTRS;
+    pfattrs->fsSelection = fm.fsSelection;
+    pfattrs->lMatch = 0;
+    memcpy(pfattrs->szFacename, fm.szFacename, FACESIZE);
+    pfattrs->szFacename[FACESIZE - 1] = '\0';
+    pfattrs->idRegistry = fm.idRegistry;
+    pfattrs->usCodePage = fm.usCodePage;
+    pfattrs->lMaxBaselineExt = fm.lMaxBaselineExt;
+    pfattrs->lAveCharWidth = fm.lAveCharWidth;
+    pfattrs->fsType = fm.fsType;
+    pfattrs->fsFontUse = 0;
+    *pfxPointSize = (FIXED)((fm.sNominalPointSize / 10) << 16);
+    return TRUE;
+}
+
+static VOID LoadVersion(VOID)
+{
+    // The word is stored as 4 binary bytes, which PrfQueryProfileInt does not
+    // read as a number: so it reads 0 and the word is written at every start.
+    ulVersion = (ULONG)PrfQueryProfileInt(hiniPrivate, PRF_APP, PRF_KEY_VERREL, 0);
+    if (ulVersion)
+        return;
+    ulVersion = VERREL_CURRENT;
+    BYTE ab[4];
+    PutULong(ab, 0, ulVersion);
+    PrfWriteProfileData(hiniPrivate, PRF_APP, PRF_KEY_VERREL, ab, sizeof ab);
+}
+
+static VOID SetDefaultSettings(HWND hwndClient, PWINFO pwinfo)
+{
+    WinQueryTaskSizePos(hab, 0, &pwinfo->swpFrame);
+    // At the first start the list window is not there yet: its slot takes
+    // the client's font, the system's default.
+    QueryFontDefaults(hwndList ? hwndList : hwndClient, &pwinfo->fattrsList, &pwinfo->fxListPointSize);
+    QueryFontDefaults(hwndClient, &pwinfo->fattrsStatus, &pwinfo->fxStatusPointSize);
+    QueryFontDefaults(hwndClient, &pwinfo->fattrsPrint, &pwinfo->fxPrintPointSize);
+    QueryFontDefaults(hwndClient, &pwinfo->fattrsSpare, &pwinfo->fxSparePointSize);
+    pwinfo->clrStatusBackground = CLR_PALEGRAY;
+    pwinfo->clrStatusText = CLR_BLACK;
+    pwinfo->clrSpare1 = CLR_DARKGRAY;
+    pwinfo->clrSpare2 = CLR_WHITE;
+    pwinfo->flOptions = OPTIONS_DEFAULT;
+    pwinfo->flView = VIEW_DEFAULT;
+    pwinfo->cxSplitBar = pwinfo->swpFrame.cx / 3;
+    pwinfo->idSplitAfter = SPLIT_DIRECTORY;
+    pwinfo->aidSortField[0] = SORT_FILENAME;
+    pwinfo->aidSortField[1] = SORT_DIRECTORY;
+    pwinfo->aidSortField[2] = SORT_DATE;
+    pwinfo->aidSortField[3] = SORT_TIME;
+}
+
+static VOID CheckMenuItem(HWND hwndMenu, USHORT id, BOOL fChecked)
+{
+    WinSendMsg(hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(id, TRUE), MPFROM2SHORT(MIA_CHECKED, fChecked ? MIA_CHECKED : 0));
+}
+
+static VOID SetOptionChecks(HWND hwndClient, const WINFO *pwinfo)
+{
+    HWND hwndMenu = WinWindowFromID(WinQueryWindow(hwndClient, QW_PARENT), FID_MENU);
+    CheckMenuItem(hwndMenu, IDM_PROMPTFILES, (pwinfo->flOptions & WO_PROMPTBROWSERS) != 0);
+    CheckMenuItem(hwndMenu, IDM_APPEND, (pwinfo->flOptions & WO_APPEND) != 0);
+    CheckMenuItem(hwndMenu, IDM_SINGLESEL, (pwinfo->flOptions & WO_SINGLESEL) != 0);
+    CheckMenuItem(hwndMenu, IDM_AUTOSORT, (pwinfo->flOptions & WO_AUTOSORT) != 0);
+}
+
+VOID LoadSettings(HWND hwndClient, PWINFO pwinfo)
+{
+    LoadVersion();
+    memset(pwinfo, 0, sizeof *pwinfo);
+    // A stored record longer than WINFO does not fit the buffer, so the
+    // query fails and it counts as missing.
+    BYTE ab[CB_WINFO];
+    ULONG cb = sizeof ab;
+    if (PrfQueryProfileData(hiniPrivate, PRF_APP, PRF_KEY_WINFO, ab, &cb))
+        UnpackWinfo(ab, cb, pwinfo);
+    else
+        SetDefaultSettings(hwndClient, pwinfo);
+    SetOptionChecks(hwndClient, pwinfo);
+}
+
+VOID SaveWindow(HWND hwndClient, HWND hwndList, PWINFO pwinfo)
+{
+    WinQueryWindowPos(WinQueryWindow(hwndClient, QW_PARENT), &pwinfo->swpFrame);
+    pwinfo->cxSplitBar = 0;
+    if (hwndList) {
+        CNRINFO cnrinfo;
+        memset(&cnrinfo, 0, sizeof cnrinfo);
+        WinSendMsg(hwndList, CM_QUERYCNRINFO, MPFROMP(&cnrinfo), MPFROMLONG(sizeof cnrinfo));
+        pwinfo->cxSplitBar = cnrinfo.xVertSplitbar;
+    }
+    BYTE ab[CB_WINFO];
+    PackWinfo(pwinfo, ab);
+    PrfWriteProfileData(hiniPrivate, PRF_APP, PRF_KEY_WINFO, ab, sizeof ab);
+}
+
+// Reads a string list key into c path buffers; the buffers stay as they
+// are when the key is missing. FALSE then.
+static BOOL LoadStringList(PCSZ pszKey, PSZ apsz[], SHORT c)
+{
+    ULONG cb = 0;
+    if (!PrfQueryProfileSize(hiniPrivate, PRF_APP, pszKey, &cb))
+        return FALSE;
+    PBYTE pb = (PBYTE)malloc(cb ? cb : 1);
+    if (!pb)
+        return FALSE;
+    if (PrfQueryProfileData(hiniPrivate, PRF_APP, pszKey, pb, &cb))
+        UnpackStringList(apsz, c, pb, cb);
+    free(pb);
+    return TRUE;
+}
+
+// Writes the list always, even when every entry is empty.
+static VOID SaveStringList(PCSZ pszKey, PSZ apsz[], SHORT c)
+{
+    ULONG cb = 0;
+    PBYTE pb = PackStringList(apsz, c, &cb);
+    if (!pb)
+        return;
+    PrfWriteProfileData(hiniPrivate, PRF_APP, pszKey, pb, cb);
+    free(pb);
+}
+
+VOID LoadHistory(VOID)
+{
+    LoadStringList(PRF_KEY_HIST, apszHistory, CHISTORY);
+}
+
+VOID SaveHistory(VOID)
+{
+    SaveStringList(PRF_KEY_HIST, apszHistory, CHISTORY);
+}
+
+VOID LoadFindList(VOID)
+{
+    LoadStringList(PRF_KEY_FIND, apszFind, CFIND);
+}
+
+VOID SaveFindList(VOID)
+{
+    SaveStringList(PRF_KEY_FIND, apszFind, CFIND);
+}

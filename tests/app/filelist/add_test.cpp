@@ -1,0 +1,212 @@
+// Adding files: the annotation values decoded byte for byte, what a record
+// takes from its file, files that are gone when added or refreshed, and the
+// Add files command through the real file dialog.
+#include "filestest.h"
+
+#include <cstdlib>
+
+namespace {
+
+using filestest::AsciiValue;
+using filestest::Bytes;
+using filestest::FilesTest;
+namespace fs = filestest::fs;
+using filestest::MvmtValue;
+using filestest::ToBytes;
+
+std::string Decode(const Bytes &value, BOOL fMulti)
+{
+    PSZ psz = static_cast<PSZ>(malloc(1));
+    psz[0] = '\0';
+    EXPECT_TRUE(DecodeAnnotation(value.data(), ULONG(value.size()), fMulti, &psz));
+    std::string s = psz;
+    free(psz);
+    return s;
+}
+
+TEST(AnnotationValue, DecodesOnlyTheValuesOwnBytes)
+{
+    const USHORT other = EAT_BINARY;
+    Bytes cutAscii = AsciiValue("subject");
+    cutAscii.resize(7); // the length word says 7 bytes, 3 are there
+    Bytes cutEntry = MvmtValue({{EAT_ASCII, "one"}, {EAT_ASCII, "second"}});
+    cutEntry.resize(cutEntry.size() - 4);
+    Bytes countTooHigh = MvmtValue({{EAT_ASCII, "a"}, {EAT_ASCII, "b"}});
+    countTooHigh[4] = 9;
+    Bytes countLow = MvmtValue({{EAT_ASCII, "a"}, {EAT_ASCII, "b"}});
+    countLow[4] = 1;
+    struct Case {
+        const char *what;
+        Bytes value;
+        BOOL fMulti;
+        std::string text;
+    } cases[] = {
+        {"ascii", AsciiValue("A subject"), FALSE, "A subject"},
+        {"ascii of length 0", AsciiValue(""), FALSE, ""},
+        {"ascii type word not examined", {0x00, 0x00, 3, 0, 'a', 'b', 'c'}, FALSE, "abc"},
+        {"ascii cut short", cutAscii, FALSE, "sub"},
+        {"ascii shorter than its head", {0xFD, 0xFF, 5}, FALSE, ""},
+        {"mvmt joined by line feeds", MvmtValue({{EAT_ASCII, "first\r"}, {EAT_ASCII, "second"}}), TRUE,
+         "first\r\nsecond"},
+        {"mvmt one empty entry", MvmtValue({{EAT_ASCII, ""}}), TRUE, ""},
+        {"mvmt stops at another type", MvmtValue({{EAT_ASCII, "kept"}, {other, "dropped"}, {EAT_ASCII, "no"}}),
+         TRUE, "kept"},
+        {"mvmt first entry of another type", MvmtValue({{other, "x"}}), TRUE, ""},
+        {"mvmt entry cut short", cutEntry, TRUE, "one\nse"},
+        {"mvmt count above the entries there", countTooHigh, TRUE, "a\nb"},
+        {"mvmt count below the entries there", countLow, TRUE, "a"},
+        {"mvmt head only", {0xDF, 0xFF, 0, 0, 2}, TRUE, ""},
+        {"mvmt entry head cut", {0xDF, 0xFF, 0, 0, 1, 0, 0xFD, 0xFF, 4}, TRUE, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Decode(c.value, c.fMulti), c.text) << c.what;
+}
+
+TEST_F(FilesTest, ARecordTakesNameDirectorySizeDateAndTimeFromItsFile)
+{
+    MakeFile("DOCS/REPORT.TXT", "0123456789");
+    SetTime("DOCS/REPORT.TXT", 1994, 3, 5, 10, 15, 37);
+    AddFileToList(Drive("DOCS/REPORT.TXT").c_str(), TRUE);
+
+    ASSERT_EQ(Names(), std::vector<std::string>{"REPORT.TXT"});
+    PFILEREC prec = NextRecord(hwndList, nullptr);
+    EXPECT_EQ(std::string(prec->pszDirectory), Drive("DOCS\\"));
+    EXPECT_EQ(prec->cbFile, 10u);
+    EXPECT_EQ(prec->fileDate.year, 94);
+    EXPECT_EQ(prec->fileDate.month, 3);
+    EXPECT_EQ(prec->fileDate.day, 5);
+    EXPECT_EQ(prec->fileTime.hours, 10);
+    EXPECT_EQ(prec->fileTime.minutes, 15);
+    EXPECT_EQ(prec->fileTime.seconds, 36) << "the file system keeps two-second times";
+    EXPECT_STREQ(prec->recc.pszIcon, "REPORT.TXT");
+    EXPECT_NE(prec->hptrFileIcon, NULLHANDLE);
+    EXPECT_EQ(prec->recc.hptrIcon, prec->hptrFileIcon);
+    EXPECT_STREQ(prec->pszSubject, "");
+    EXPECT_STREQ(prec->pszComments, "");
+    EXPECT_STREQ(prec->pszKeyPhrases, "");
+    EXPECT_TRUE(Messages().empty()) << "a file without EAs is no failure";
+    EXPECT_EQ(listFileCount, 1u);
+    EXPECT_EQ(listTotalBytes, 10u);
+
+    MakeFile("NEW.TXT");
+    SetTime("NEW.TXT", 2003, 12, 31, 23, 59, 58);
+    AddFileToList(Drive("NEW.TXT").c_str(), TRUE);
+    EXPECT_EQ(Find("NEW.TXT")->fileDate.year, 103);
+}
+
+TEST_F(FilesTest, AFileInARootDirectorySplitsAfterTheDrive)
+{
+    std::string name = "AUTOEXEC" + work + ".BAT";
+    std::ofstream(driveC / name) << "rem";
+    std::string path = "C:\\" + name;
+    AddFileToList(path.c_str(), TRUE);
+    fs::remove(driveC / name);
+    PFILEREC prec = NextRecord(hwndList, nullptr);
+    ASSERT_NE(prec, nullptr);
+    EXPECT_STREQ(prec->pszDirectory, "C:\\");
+    EXPECT_EQ(std::string(prec->pszFileName), name);
+}
+
+TEST_F(FilesTest, AnnotationsComeFromTheThreeEasAndNoOthers)
+{
+    MakeFile("A.TXT", "x");
+    SetEa("A.TXT", EA_SUBJECT, AsciiValue("Budget"));
+    SetEa("A.TXT", EA_COMMENTS, MvmtValue({{EAT_ASCII, "line one\r"}, {EAT_BINARY, "hidden"}}));
+    SetEa("A.TXT", EA_KEYPHRASES, MvmtValue({{EAT_ASCII, "tax\r"}, {EAT_ASCII, "2024"}}));
+    SetEa("A.TXT", ".subject", AsciiValue("not the subject: names are case-sensitive"));
+    SetEa("A.TXT", ".LONGNAME", AsciiValue("other EAs are passed over"));
+    AddFileToList(Drive("A.TXT").c_str(), TRUE);
+
+    PFILEREC prec = Find("A.TXT");
+    ASSERT_NE(prec, nullptr);
+    EXPECT_STREQ(prec->pszSubject, "Budget");
+    EXPECT_STREQ(prec->pszComments, "line one\r");
+    EXPECT_STREQ(prec->pszKeyPhrases, "tax\r\n2024");
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(FilesTest, AFileThatIsGoneIsReportedAndNotCounted)
+{
+    MakeFile("KEPT.TXT", "12345");
+    AddFileToList(Drive("KEPT.TXT").c_str(), TRUE);
+    AnswerBoxes(1);
+    EXPECT_TRUE(AddFileToList(Drive("GONE.TXT").c_str(), TRUE));
+
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Couldn't get file " + Drive("GONE.TXT") + "."});
+    EXPECT_EQ(pm::test::MessageBoxLog()[0].caption, "Quorvane");
+    EXPECT_EQ(Names(), std::vector<std::string>{"KEPT.TXT"});
+    EXPECT_EQ(listFileCount, 1u);
+    EXPECT_EQ(listTotalBytes, 5u);
+}
+
+TEST_F(FilesTest, RefreshDropsVanishedFilesAndFollowsChangedOnes)
+{
+    for (int i = 0; i < 10; ++i) {
+        std::string name = "F" + std::to_string(i) + ".TXT";
+        MakeFile(name, std::string(size_t(i + 1), 'x'));
+        AddFileToList(Drive(name).c_str(), FALSE);
+    }
+    SetEa("F2.TXT", EA_SUBJECT, AsciiValue("old subject"));
+    SetEa("F3.TXT", EA_SUBJECT, AsciiValue("stays"));
+    Command(IDM_REFRESH);
+    EXPECT_EQ(listFileCount, 10u);
+    EXPECT_EQ(listTotalBytes, 55u) << "an unchanged list keeps its totals";
+    EXPECT_STREQ(Find("F2.TXT")->pszSubject, "old subject");
+
+    // One file goes, one grows, one changes its subject, one loses it.
+    fs::remove(Linux("F4.TXT"));
+    MakeFile("F0.TXT", std::string(100, 'y'));
+    SetEa("F2.TXT", EA_SUBJECT, AsciiValue("new subject"));
+    ASSERT_EQ(removexattr(Linux("F3.TXT").c_str(), "user..SUBJECT"), 0);
+    WinSendMsg(hwndList, CM_SETRECORDEMPHASIS, Find("F5.TXT"), MPFROM2SHORT(TRUE, CRA_SELECTED));
+    AnswerBoxes(1);
+    Command(IDM_REFRESH);
+
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Couldn't get file " + Drive("F4.TXT") + "."});
+    EXPECT_EQ(Find("F4.TXT"), nullptr);
+    EXPECT_EQ(Names().size(), 9u);
+    EXPECT_EQ(listFileCount, 9u);
+    EXPECT_EQ(listTotalBytes, 55u - 5u - 1u + 100u);
+    EXPECT_EQ(Find("F0.TXT")->cbFile, 100u);
+    EXPECT_STREQ(Find("F2.TXT")->pszSubject, "new subject");
+    EXPECT_STREQ(Find("F3.TXT")->pszSubject, "stays") << "an annotation the file no longer has keeps its text";
+    EXPECT_EQ(QuerySelectedCount(hwndList), 1u);
+}
+
+TEST_F(FilesTest, AddFilesCommandReplacesTheListAndRemembersTheLastName)
+{
+    std::vector<std::string> chosen = {MakeFile("ONE.TXT", "1"), MakeFile("TWO.TXT", "22"),
+                                       MakeFile("THREE.TXT", "333")};
+    Insert("C:\\OLD\\", "OLD.TXT", 7);
+    winfo.flOptions &= ~ULONG(WO_APPEND);
+    std::string folderShown;
+    pm::test::AnswerNextDialog([&](HWND dlg) {
+        auto view = pm::test::QueryFileDialog(dlg);
+        folderShown = view.driveFolder;
+        EXPECT_EQ(view.title, "Add File");
+        EXPECT_TRUE(view.multipleSelection);
+        pm::test::TypeFileDialogName(dlg, "\"ONE.TXT\" \"TWO.TXT\" \"THREE.TXT\"");
+        WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), 0);
+    });
+    strcpy(szAddPath, (Drive("") + "*").c_str());
+    Command(IDM_ADDFILES);
+
+    EXPECT_EQ(folderShown, "C:\\" + work) << "where the last name added was";
+    EXPECT_EQ(Paths(), chosen);
+    EXPECT_EQ(listFileCount, 3u);
+    EXPECT_EQ(listTotalBytes, 6u);
+    EXPECT_EQ(std::string(szAddPath), chosen[2]);
+
+    // Appending keeps what is there; Cancel changes nothing.
+    winfo.flOptions |= WO_APPEND;
+    pm::test::AnswerNextFileDialog({Drive("ONE.TXT")});
+    Command(IDM_ADDFILES);
+    EXPECT_EQ(Names().size(), 4u);
+    EXPECT_EQ(std::string(szAddPath), chosen[0]);
+    pm::test::AnswerNextFileDialog({});
+    Command(IDM_ADDFILES);
+    EXPECT_EQ(Names().size(), 4u);
+    EXPECT_EQ(std::string(szAddPath), chosen[0]);
+}
+
+} // namespace

@@ -1,0 +1,311 @@
+// Files-list files byte for byte, saving that never loses the old file,
+// opening sound and damaged files, the recent lists and the Files menu
+// commands through the real file dialog.
+#include "filestest.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+using filestest::FilesTest;
+namespace fs = filestest::fs;
+
+const std::string kHeader = std::string("Tarnwick\x01\x00\x01\x00", 12) + std::string(16, '\0');
+const std::string kZero4(4, '\0');
+
+std::string Record(const std::string &path)
+{
+    return kZero4 + path + std::string(1, '\0');
+}
+
+struct Parsed {
+    ULONG result;
+    std::vector<std::string> paths;
+};
+
+Parsed Parse(const std::string &bytes)
+{
+    Parsed p{};
+    // A copy of exactly these bytes, so that a read past them is caught.
+    std::vector<BYTE> copy(bytes.begin(), bytes.end());
+    p.result = ParseFilesList(copy.data(), ULONG(copy.size()),
+                              [](PCSZ psz, PVOID pv) { static_cast<Parsed *>(pv)->paths.emplace_back(psz); }, &p);
+    return p;
+}
+
+TEST(FilesListFormat, ReadsWhatIsSoundAndNothingBeyond)
+{
+    const std::string a = "C:\\A.TXT", b = "D:\\DOCS\\B.DOC";
+    const std::string long259 = "C:\\" + std::string(256, 'n'), long260 = long259 + "n";
+    std::string otherVersion = kHeader + Record(a) + kZero4;
+    otherVersion[8] = 7;
+    struct Case {
+        const char *what;
+        std::string bytes;
+        ULONG result;
+        std::vector<std::string> paths;
+    } cases[] = {
+        {"empty list", kHeader + kZero4, LISTFILE_READ, {}},
+        {"two files", kHeader + Record(a) + Record(b) + kZero4, LISTFILE_READ, {a, b}},
+        {"another version word", otherVersion, LISTFILE_READ, {a}},
+        {"no end marker", kHeader + Record(a) + Record(b), LISTFILE_READ, {a, b}},
+        {"zeros after the end marker", kHeader + Record(a) + kZero4 + std::string(9, '\0'), LISTFILE_READ, {a}},
+        {"header only", kHeader, LISTFILE_READ, {}},
+        {"shorter than the header", kHeader.substr(0, 12), LISTFILE_READ, {}},
+        {"last path without NUL", kHeader + Record(a) + kZero4 + "C:\\CU", LISTFILE_DAMAGED, {a}},
+        {"longest path", kHeader + Record(long259) + kZero4, LISTFILE_READ, {long259}},
+        {"path too long", kHeader + Record(a) + Record(long260) + Record(b) + kZero4, LISTFILE_DAMAGED, {a}},
+        {"wrong magic", "Tarnwic!" + kHeader.substr(8) + Record(a), LISTFILE_NOTALIST, {}},
+        {"magic cut", "Tarn", LISTFILE_NOTALIST, {}},
+        {"nothing", "", LISTFILE_NOTALIST, {}},
+    };
+    for (const Case &c : cases) {
+        Parsed p = Parse(c.bytes);
+        EXPECT_EQ(p.result, c.result) << c.what;
+        EXPECT_EQ(p.paths, c.paths) << c.what;
+    }
+}
+
+class ListFileTest : public FilesTest {
+protected:
+    std::string History(int i) const { return apszHistory[i]; }
+    void WriteBytes(const std::string &rel, const std::string &bytes) { MakeFile(rel, bytes); }
+    bool TempFilesLeft() const
+    {
+        for (const auto &entry : fs::directory_iterator(Linux("")))
+            if (entry.path().filename().string().rfind(".~", 0) == 0)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(ListFileTest, AnEmptyListSavesAs32Bytes)
+{
+    ASSERT_TRUE(SaveFilesList(Drive("EMPTY.TWK").c_str()));
+    EXPECT_EQ(ReadBytes(Linux("EMPTY.TWK")), kHeader + kZero4);
+    EXPECT_EQ(ReadBytes(Linux("EMPTY.TWK")).size(), 32u);
+    EXPECT_FALSE(TempFilesLeft());
+}
+
+TEST_F(ListFileTest, TwoFilesSaveAs63BytesInListOrder)
+{
+    Insert("C:\\", "A.TXT");
+    Insert("D:\\DOCS\\", "B.DOC");
+    ASSERT_TRUE(SaveFilesList(Drive("TWO.TWK").c_str()));
+    std::string expected = kHeader + Record("C:\\A.TXT") + Record("D:\\DOCS\\B.DOC") + kZero4;
+    EXPECT_EQ(ReadBytes(Linux("TWO.TWK")), expected);
+    EXPECT_EQ(expected.size(), 63u);
+    EXPECT_EQ(History(0), Drive("TWO.TWK"));
+    EXPECT_EQ(MenuText(IDM_HISTORY1), "1. " + Drive("TWO.TWK") + " \tAlt+1");
+}
+
+TEST_F(ListFileTest, AFailedSaveKeepsTheOldFileAndSaysSo)
+{
+    Insert("C:\\", "NEW.TXT");
+    const std::string old = kHeader + Record("C:\\OLD.TXT") + kZero4;
+    WriteBytes("LOCKED.TWK", old);
+    fs::permissions(Linux("LOCKED.TWK"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    AnswerBoxes(2);
+
+    EXPECT_FALSE(SaveFilesList(Drive("LOCKED.TWK").c_str()));
+    EXPECT_EQ(ReadBytes(Linux("LOCKED.TWK")), old);
+    EXPECT_FALSE(TempFilesLeft());
+    EXPECT_FALSE(SaveFilesList(Drive("NO\\SUCH\\DIR.TWK").c_str()));
+
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[0], "Could not write file " + Drive("LOCKED.TWK") + ". The files list was not saved.");
+    EXPECT_EQ(Messages()[1], "Could not open file.");
+    EXPECT_EQ(History(0), "") << "only a saved list is recent";
+}
+
+TEST_F(ListFileTest, SavingOverAnExistingListReplacesIt)
+{
+    WriteBytes("WORK.TWK", kHeader + Record("C:\\OLD.TXT") + Record("C:\\OLDER.TXT") + kZero4);
+    Insert("C:\\", "NEW.TXT");
+    ASSERT_TRUE(SaveFilesList(Drive("work.twk").c_str())) << "found without regard to case";
+    EXPECT_EQ(ReadBytes(Linux("WORK.TWK")), kHeader + Record("C:\\NEW.TXT") + kZero4);
+    EXPECT_FALSE(TempFilesLeft());
+}
+
+TEST_F(ListFileTest, OpeningAddsTheNamedFilesAndReportsTheMissingOnes)
+{
+    std::string a = MakeFile("A.TXT", "aa"), b = MakeFile("SUB/B.TXT", "b");
+    WriteBytes("L.TWK", kHeader + Record(a) + Record(Drive("GONE.TXT")) + Record(b) + kZero4);
+    AnswerBoxes(1);
+    ASSERT_TRUE(OpenFilesList(Drive("L.TWK").c_str()));
+    EXPECT_EQ(Paths(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Couldn't get file " + Drive("GONE.TXT") + "."});
+    EXPECT_EQ(listFileCount, 2u);
+    EXPECT_EQ(listTotalBytes, 3u);
+    EXPECT_EQ(History(0), Drive("L.TWK"));
+}
+
+TEST_F(ListFileTest, UnreadableAndForeignFilesAddNothing)
+{
+    Insert("C:\\", "KEPT.TXT");
+    WriteBytes("OTHER.TWK", "Not a list at all, though long enough for a header");
+    AnswerBoxes(2);
+    EXPECT_FALSE(OpenFilesList(Drive("OTHER.TWK").c_str()));
+    EXPECT_FALSE(OpenFilesList(Drive("MISSING.TWK").c_str()));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Not a Quorvane file.", "Could not open file."}));
+    EXPECT_EQ(pm::test::MessageBoxLog()[0].hwndOwner, hwndClient);
+    EXPECT_EQ(Names(), std::vector<std::string>{"KEPT.TXT"});
+    EXPECT_EQ(History(0), "");
+}
+
+TEST_F(ListFileTest, ADamagedListIsReadUpToTheDamageAndSaysSo)
+{
+    std::string a = MakeFile("A.TXT");
+    WriteBytes("CUT.TWK", kHeader + Record(a) + kZero4 + Drive("B.TX"));
+    AnswerBoxes(1);
+    EXPECT_TRUE(OpenFilesList(Drive("CUT.TWK").c_str()));
+    EXPECT_EQ(Paths(), std::vector<std::string>{a});
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("is damaged"), std::string::npos);
+}
+
+TEST_F(ListFileTest, HistoryMovesANameToTheTopOnce)
+{
+    for (int i = 0; i < CHISTORY; ++i)
+        strcpy(apszHistory[i], ("C:\\L" + std::to_string(i) + ".TWK").c_str());
+    EXPECT_TRUE(AddToHistory(apszHistory, CHISTORY, "c:\\l5.twk"));
+    std::vector<std::string> expected = {"c:\\l5.twk", "C:\\L0.TWK", "C:\\L1.TWK", "C:\\L2.TWK",
+                                         "C:\\L3.TWK", "C:\\L4.TWK", "C:\\L6.TWK", "C:\\L7.TWK"};
+    EXPECT_EQ(std::vector<std::string>(apszHistory, apszHistory + CHISTORY), expected);
+
+    EXPECT_FALSE(AddToHistory(apszHistory, CHISTORY, "C:\\NEW.TWK"));
+    EXPECT_EQ(History(0), "C:\\NEW.TWK");
+    EXPECT_EQ(History(1), "c:\\l5.twk");
+    EXPECT_EQ(History(7), "C:\\L6.TWK") << "the last entry falls off a full list";
+
+    EXPECT_FALSE(AddToHistory(apszHistory, CHISTORY, ("C:\\" + std::string(257, 'x')).c_str()));
+    EXPECT_EQ(History(0), "C:\\NEW.TWK") << "a name too long for an entry is not added";
+
+    // Entries given the same name by hand go at once.
+    strcpy(apszHistory[2], "C:\\new.twk");
+    EXPECT_TRUE(AddToHistory(apszHistory, CHISTORY, "C:\\New.Twk"));
+    EXPECT_EQ(History(0), "C:\\New.Twk");
+    EXPECT_EQ(History(1), "c:\\l5.twk");
+    EXPECT_EQ(History(2), "C:\\L1.TWK");
+    EXPECT_EQ(History(6), "C:\\L6.TWK");
+    EXPECT_EQ(History(7), "");
+}
+
+TEST_F(ListFileTest, TheRecentMenuShowsTheEntriesAndGreysTheEmptyOnes)
+{
+    strcpy(apszHistory[0], "C:\\LISTS\\WORK.TWK");
+    strcpy(apszHistory[1], "H:\\home.twk");
+    UpdateRecentMenu(nullptr);
+    EXPECT_EQ(MenuText(IDM_HISTORY1), "1. C:\\LISTS\\WORK.TWK \tAlt+1");
+    EXPECT_EQ(MenuText(IDM_HISTORY2), "2. H:\\home.twk \tAlt+2");
+    EXPECT_EQ(MenuText(IDM_HISTORY8), "8.  \tAlt+8");
+    EXPECT_FALSE(MenuAttr(IDM_HISTORY2, MIA_DISABLED));
+    EXPECT_TRUE(MenuAttr(IDM_HISTORY3, MIA_DISABLED));
+
+    UpdateRecentMenu("c:\\lists\\work.twk");
+    EXPECT_EQ(MenuText(IDM_HISTORY1), "1. c:\\lists\\work.twk \tAlt+1");
+    EXPECT_EQ(MenuText(IDM_HISTORY2), "2. H:\\home.twk \tAlt+2");
+    EXPECT_TRUE(MenuAttr(IDM_HISTORY3, MIA_DISABLED));
+}
+
+// ---------------------------------------------------------------------------
+// The Files menu commands
+
+TEST_F(ListFileTest, SaveWithoutACurrentNameAsksAsSaveAsDoes)
+{
+    Insert("C:\\", "A.TXT");
+    pm::test::FileDialogView view;
+    pm::test::AnswerNextDialog([&](HWND dlg) {
+        view = pm::test::QueryFileDialog(dlg);
+        pm::test::TypeFileDialogName(dlg, Drive("NEW.TWK"));
+        WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), 0);
+    });
+    Command(IDM_SAVELIST);
+    ASSERT_TRUE(pmtest::RunUntil([] { return pm::test::PendingDialogHandlers() == 0 && szListFile[0]; }));
+    EXPECT_EQ(view.title, "Save as");
+    EXPECT_EQ(view.nameFilter, "*.twk");
+    EXPECT_FALSE(view.multipleSelection);
+    EXPECT_EQ(std::string(szListFile), Drive("NEW.TWK"));
+    EXPECT_EQ(ReadBytes(Linux("NEW.TWK")), kHeader + Record("C:\\A.TXT") + kZero4);
+
+    // With a current name, Save writes it at once.
+    Insert("C:\\", "B.TXT");
+    Command(IDM_SAVELIST);
+    EXPECT_EQ(ReadBytes(Linux("NEW.TWK")), kHeader + Record("C:\\A.TXT") + Record("C:\\B.TXT") + kZero4);
+}
+
+TEST_F(ListFileTest, AFailedSaveAsKeepsTheCurrentName)
+{
+    strcpy(szListFile, "C:\\KEEP.TWK");
+    WriteBytes("LOCKED.TWK", "old");
+    fs::permissions(Linux("LOCKED.TWK"), fs::perms::owner_read);
+    pm::test::AnswerNextFileDialog({Drive("LOCKED.TWK")});
+    AnswerBoxes(1);
+    Command(IDM_SAVEAS);
+    EXPECT_STREQ(szListFile, "C:\\KEEP.TWK");
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"Could not write file " + Drive("LOCKED.TWK") + ". The files list was not saved."});
+    EXPECT_EQ(ReadBytes(Linux("LOCKED.TWK")), "old");
+}
+
+TEST_F(ListFileTest, OpenReplacesTheListUnlessAppendingAndBecomesCurrent)
+{
+    std::string a = MakeFile("A.TXT");
+    WriteBytes("ONE.TWK", kHeader + Record(a) + kZero4);
+    Insert("C:\\", "OLD.TXT");
+    winfo.flOptions &= ~ULONG(WO_APPEND);
+    pm::test::FileDialogView view;
+    pm::test::AnswerNextDialog([&](HWND dlg) {
+        view = pm::test::QueryFileDialog(dlg);
+        pm::test::TypeFileDialogName(dlg, Drive("ONE.TWK"));
+        WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), 0);
+    });
+    Command(IDM_OPENLIST);
+    EXPECT_EQ(view.title, "Open Files File");
+    EXPECT_EQ(view.nameFilter, "*.twk");
+    EXPECT_EQ(Paths(), std::vector<std::string>{a});
+    EXPECT_EQ(std::string(szListFile), Drive("ONE.TWK"));
+
+    // A foreign file: the list was cleared before it was read, and the
+    // current name stays.
+    WriteBytes("BAD.TWK", "garbage that is no files list");
+    pm::test::AnswerNextFileDialog({Drive("BAD.TWK")});
+    AnswerBoxes(1);
+    Command(IDM_OPENLIST);
+    EXPECT_TRUE(Names().empty());
+    EXPECT_EQ(std::string(szListFile), Drive("ONE.TWK"));
+
+    winfo.flOptions |= WO_APPEND;
+    Insert("C:\\", "OLD.TXT");
+    pm::test::AnswerNextFileDialog({Drive("ONE.TWK")});
+    Command(IDM_OPENLIST);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"OLD.TXT", "A.TXT"}));
+}
+
+TEST_F(ListFileTest, HistoryItemsOpenTheirEntryEvenWhenItIsGone)
+{
+    std::string a = MakeFile("A.TXT");
+    WriteBytes("FIVE.TWK", kHeader + Record(a) + kZero4);
+    for (int i = 0; i < 6; ++i)
+        strcpy(apszHistory[i], ("C:\\H" + std::to_string(i) + ".TWK").c_str());
+    strcpy(apszHistory[4], Drive("FIVE.TWK").c_str());
+
+    Command(IDM_HISTORY5);
+    EXPECT_EQ(Paths(), std::vector<std::string>{a});
+    EXPECT_EQ(std::string(szListFile), Drive("FIVE.TWK"));
+    EXPECT_EQ(MenuText(IDM_HISTORY1), "1. " + Drive("FIVE.TWK") + " \tAlt+1");
+    EXPECT_EQ(History(4), "C:\\H3.TWK");
+    EXPECT_EQ(History(5), "C:\\H5.TWK");
+
+    AnswerBoxes(1);
+    Command(IDM_HISTORY3); // C:\H1.TWK does not exist
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Could not open file."});
+    EXPECT_STREQ(szListFile, "C:\\H1.TWK") << "a later save recreates it";
+    EXPECT_EQ(History(0), Drive("FIVE.TWK"));
+
+    Command(IDM_HISTORY8); // empty: nothing happens
+    EXPECT_STREQ(szListFile, "C:\\H1.TWK");
+    EXPECT_EQ(Messages().size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,514 @@
+// Start-up and shutdown in-process on a fresh root: the command line, the
+// profile location, the settings a first start makes, what is stored at
+// shutdown, and the main window's own set-up.
+#include "shelltest.h"
+
+#include "ids.h"
+#include "shell/layout.h"
+#include "shell/settings.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <cstring>
+
+namespace {
+
+using shelltest::Bytes;
+using shelltest::ProfileFileValue;
+using shelltest::ProfileString;
+using shelltest::ProfileValue;
+using shelltest::RootTest;
+using shelltest::ToBytes;
+namespace fs = shelltest::fs;
+
+std::string DialogText(HWND dlg, ULONG id)
+{
+    char text[CCHPATHBUF] = "";
+    WinQueryDlgItemText(dlg, id, sizeof text, text);
+    return text;
+}
+
+ULONG ReadLE32(const Bytes &b, size_t off)
+{
+    return ULONG(b[off]) | ULONG(b[off + 1]) << 8 | ULONG(b[off + 2]) << 16 | ULONG(b[off + 3]) << 24;
+}
+
+std::string WindowText(HWND hwnd)
+{
+    char text[256] = "";
+    WinQueryWindowText(hwnd, sizeof text, text);
+    return text;
+}
+
+// Answers the Profile Location dialog: optionally types a directory, then
+// presses OK; the proposal it showed is kept in *proposed.
+void AnswerProfileLocation(std::string typed = "", std::string *proposed = nullptr)
+{
+    pm::test::AnswerNextDialog([typed, proposed](HWND dlg) {
+        if (proposed)
+            *proposed = DialogText(dlg, ID_PROFILEDIR);
+        if (!typed.empty())
+            WinSetDlgItemText(dlg, ID_PROFILEDIR, typed.c_str());
+        WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    });
+}
+
+void AnswerBox(ULONG answer)
+{
+    pm::test::AnswerNextMessageBox([answer](const pm::test::MessageBoxRecord &) { return answer; });
+}
+
+class ShellStartupTest : public RootTest {
+protected:
+    void TearDown() override
+    {
+        if (running)
+            Close();
+        RootTest::TearDown();
+    }
+
+    BOOL Start(std::vector<std::string> args = {})
+    {
+        args.insert(args.begin(), "quorvane");
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        exitCode = 0xFFFF;
+        BOOL ok = StartUp(int(args.size()), argv.data(), &exitCode);
+        running = ok;
+        return ok;
+    }
+
+    // Closes the main window as a user does and runs shutdown.
+    void Close()
+    {
+        WinPostMsg(hwndClient, WM_CLOSE, 0, 0);
+        RunMessageLoop();
+        ShutDown();
+        running = false;
+    }
+
+    // A first start whose profile location is the proposal.
+    void StartFresh(std::vector<std::string> args = {})
+    {
+        AnswerProfileLocation();
+        ASSERT_TRUE(Start(std::move(args)));
+    }
+
+    static std::optional<std::string> IniLoc()
+    {
+        return ProfileString(HINI_USERPROFILE, PRF_APP, PRF_KEY_INILOC);
+    }
+
+    static void SetIniLoc(const char *dir)
+    {
+        PrfWriteProfileString(HINI_USERPROFILE, PRF_APP, PRF_KEY_INILOC, dir);
+    }
+
+    std::optional<Bytes> Stored(const char *key, const char *profile = "C:\\OS2\\Tarnwick.ini")
+    {
+        return ProfileFileValue(profile, PRF_APP, key);
+    }
+
+    ULONG exitCode = 0;
+    bool running = false;
+};
+
+// ---------------------------------------------------------------------------
+// The profile location
+
+TEST_F(ShellStartupTest, FirstStartProposesTheBootDrivesOs2DirectoryAndKeepsIt)
+{
+    std::string proposed;
+    AnswerProfileLocation("", &proposed);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(proposed, "C:\\OS2");
+    EXPECT_EQ(IniLoc(), "C:\\OS2");
+    EXPECT_TRUE(WinIsWindowVisible(hwndFrame));
+    EXPECT_EQ(WindowText(hwndFrame), "Quorvane");
+    Close();
+    EXPECT_TRUE(fs::is_regular_file(DriveC() / "OS2" / "Tarnwick.ini"));
+    EXPECT_EQ(Stored(PRF_KEY_HIST), Bytes(9, 0));
+    EXPECT_EQ(Stored(PRF_KEY_FIND), Bytes(13, 0));
+    // Only the explicit saves write the settings record.
+    EXPECT_EQ(Stored(PRF_KEY_WINFO), std::nullopt);
+}
+
+TEST_F(ShellStartupTest, AStoredDirectoryIsUsedWithoutAsking)
+{
+    fs::create_directories(DriveC() / "Settings");
+    SetIniLoc("C:\\Settings");
+    ASSERT_TRUE(Start());
+    Close();
+    EXPECT_TRUE(Stored(PRF_KEY_HIST, "C:\\Settings\\Tarnwick.ini"));
+}
+
+TEST_F(ShellStartupTest, AStoredDirectoryThatIsGoneAsksAgain)
+{
+    SetIniLoc("C:\\Gone");
+    std::string proposed;
+    AnswerProfileLocation("", &proposed);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(proposed, "C:\\OS2");
+    EXPECT_EQ(IniLoc(), "C:\\OS2");
+}
+
+TEST_F(ShellStartupTest, EscapeStoresTheProposalWhateverWasTyped)
+{
+    pm::test::AnswerNextDialog([](HWND dlg) {
+        WinSetDlgItemText(dlg, ID_PROFILEDIR, "C:\\Typed");
+        WinSendMsg(dlg, WM_CHAR, MPFROMSHORT(KC_VIRTUALKEY), MPFROM2SHORT(0, VK_ESC));
+    });
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(IniLoc(), "C:\\OS2");
+}
+
+TEST_F(ShellStartupTest, OkRefusesADirectoryThatCannotBeUsedAndKeepsTheDialogOpen)
+{
+    fs::create_directories(DriveC() / "Data");
+    std::ofstream(DriveC() / "Data" / "plain.txt") << "x";
+    std::string tooLong = "C:\\" + std::string(244, 'd');
+    struct Case {
+        std::string typed;
+        const char *message;
+    } cases[] = {
+        {"C:\\Missing", "Path does not exist"},
+        {"C:\\Data\\plain.txt", "Path does not exist"},
+        {"Q:\\Data", "Path does not exist"},
+        {tooLong, "The directory name is too long: it may have at most 246 characters."},
+    };
+    ASSERT_EQ(tooLong.size(), 247u);
+    std::vector<std::string> shown;
+    pm::test::AnswerNextDialog([&](HWND dlg) {
+        for (const Case &c : cases) {
+            WinSetDlgItemText(dlg, ID_PROFILEDIR, c.typed.c_str());
+            AnswerBox(MBID_OK);
+            WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+            shown.push_back(pm::test::MessageBoxLog().back().text);
+        }
+        WinSetDlgItemText(dlg, ID_PROFILEDIR, "C:\\Data");
+        WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    });
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i], cases[i].message) << cases[i].typed;
+    EXPECT_EQ(IniLoc(), "C:\\Data");
+    Close();
+    EXPECT_TRUE(fs::is_regular_file(DriveC() / "Data" / "Tarnwick.ini"));
+}
+
+TEST_F(ShellStartupTest, ATrailingBackslashIsKeptInTheProfilePath)
+{
+    fs::create_directories(DriveC() / "Data");
+    AnswerProfileLocation("C:\\Data\\");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(IniLoc(), "C:\\Data\\");
+    Close();
+    EXPECT_TRUE(fs::is_regular_file(DriveC() / "Data" / "Tarnwick.ini"));
+}
+
+TEST_F(ShellStartupTest, AProfileThatCannotBeReadIsNamedAndNeverReplaced)
+{
+    std::string garbage = "this is no profile\n\x01\x02";
+    std::ofstream(DriveC() / "OS2" / "Tarnwick.ini") << garbage;
+    SetIniLoc("C:\\OS2");
+    AnswerBox(MBID_NO);
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(exitCode, 1u);
+    EXPECT_EQ(hwndFrame, NULLHANDLE);
+    auto texts = MessageTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("C:\\OS2\\Tarnwick.ini"), std::string::npos) << texts[0];
+    EXPECT_EQ(shelltest::ReadFile(DriveC() / "OS2" / "Tarnwick.ini"), garbage);
+    // Nothing of the settings went into the system profile instead.
+    EXPECT_EQ(ProfileValue(HINI_USERPROFILE, PRF_APP, PRF_KEY_VERREL), std::nullopt);
+    EXPECT_EQ(ProfileValue(HINI_USERPROFILE, PRF_APP, PRF_KEY_WINFO), std::nullopt);
+}
+
+TEST_F(ShellStartupTest, AfterAFailedOpenAnotherDirectoryCanBeChosen)
+{
+    std::ofstream(DriveC() / "OS2" / "Tarnwick.ini") << "broken";
+    fs::create_directories(DriveC() / "Fresh");
+    SetIniLoc("C:\\OS2");
+    AnswerBox(MBID_YES);
+    std::string proposed;
+    AnswerProfileLocation("C:\\Fresh", &proposed);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(proposed, "C:\\OS2");
+    EXPECT_EQ(IniLoc(), "C:\\Fresh");
+}
+
+// ---------------------------------------------------------------------------
+// The command line
+
+TEST_F(ShellStartupTest, TheRemoveWordInAnyCaseAsksAndYesRemovesTheEntry)
+{
+    for (const char *word : {"REMOVE_TRWK_NOW", "remove_trwk_now", "Remove_Trwk_Now"}) {
+        SetIniLoc("C:\\OS2");
+        PrfWriteProfileString(HINI_USERPROFILE, "Other", "Key", "kept");
+        std::ofstream(DriveC() / "OS2" / "Tarnwick.ini") << "";
+        pm::test::ClearMessageBoxLog();
+        AnswerBox(MBID_YES);
+        EXPECT_FALSE(Start({word})) << word;
+        EXPECT_EQ(exitCode, 0u);
+        EXPECT_EQ(hwndFrame, NULLHANDLE);
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Remove Quorvane Settings ?"});
+        EXPECT_EQ(pm::test::MessageBoxLog()[0].flStyle, 0x4014u);
+        EXPECT_EQ(IniLoc(), std::nullopt);
+        EXPECT_EQ(ProfileString(HINI_USERPROFILE, "Other", "Key"), "kept");
+        EXPECT_TRUE(fs::exists(DriveC() / "OS2" / "Tarnwick.ini"));
+    }
+}
+
+TEST_F(ShellStartupTest, NoToTheRemoveQuestionStartsWithTheWordAsListFile)
+{
+    SetIniLoc("C:\\OS2");
+    AnswerBox(MBID_NO);
+    AnswerBox(MBID_OK);
+    ASSERT_TRUE(Start({"remove_trwk_now"}));
+    EXPECT_EQ(IniLoc(), "C:\\OS2");
+    EXPECT_STREQ(szListFile, "remove_trwk_now");
+    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Remove Quorvane Settings ?", "Could not open file."}));
+}
+
+TEST_F(ShellStartupTest, TwoArgumentsNeitherAskNorNameAListFile)
+{
+    SetIniLoc("C:\\OS2");
+    ASSERT_TRUE(Start({"REMOVE_TRWK_NOW", "other.twk"}));
+    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_STREQ(szListFile, "");
+}
+
+TEST_F(ShellStartupTest, AListFileArgumentLongerThanAPathIsRefused)
+{
+    SetIniLoc("C:\\OS2");
+    std::string fits = "C:\\" + std::string(256, 'f');
+    AnswerBox(MBID_OK);
+    ASSERT_TRUE(Start({fits}));
+    EXPECT_EQ(szListFile, fits);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Could not open file."});
+    Close();
+    pm::test::ClearMessageBoxLog();
+
+    AnswerBox(MBID_OK);
+    ASSERT_TRUE(Start({fits + "x"}));
+    EXPECT_STREQ(szListFile, "");
+    ASSERT_EQ(MessageTexts().size(), 1u);
+    EXPECT_NE(MessageTexts()[0].find("longer than 259"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Settings at start-up and what shutdown stores
+
+TEST_F(ShellStartupTest, VerRelIsWrittenAsBinaryAtEveryStart)
+{
+    for (int start = 0; start < 2; ++start) {
+        if (start == 0)
+            StartFresh();
+        else
+            ASSERT_TRUE(Start());
+        EXPECT_EQ(ulVersion, 0x00010001u);
+        EXPECT_EQ(ProfileValue(hiniPrivate, PRF_APP, PRF_KEY_VERREL), Bytes({0x01, 0x00, 0x01, 0x00}));
+        Close();
+    }
+}
+
+TEST_F(ShellStartupTest, AFirstStartHasTheDefaultSettings)
+{
+    StartFresh();
+    SWP task;
+    WinQueryTaskSizePos(hab, 0, &task);
+    EXPECT_EQ(winfo.swpFrame.cx, task.cx);
+    EXPECT_EQ(winfo.swpFrame.cy, task.cy);
+    EXPECT_EQ(winfo.flOptions, 0x01FE0232u);
+    EXPECT_EQ(winfo.flView, 0x0001FE08u);
+    EXPECT_EQ(winfo.cxSplitBar, task.cx / 3);
+    EXPECT_EQ(winfo.idSplitAfter, ULONG(SPLIT_DIRECTORY));
+    EXPECT_EQ(std::vector<ULONG>(winfo.aidSortField, winfo.aidSortField + 4),
+              (std::vector<ULONG>{1801, 1802, 1807, 1808}));
+    EXPECT_EQ(std::vector<ULONG>(winfo.afSortDescending, winfo.afSortDescending + 4), std::vector<ULONG>(4, 0));
+    EXPECT_EQ(winfo.clrStatusBackground, CLR_PALEGRAY);
+    EXPECT_EQ(winfo.clrStatusText, CLR_BLACK);
+    EXPECT_EQ(winfo.clrSpare1, CLR_DARKGRAY);
+    EXPECT_EQ(winfo.clrSpare2, CLR_WHITE);
+    for (const FATTRS *f : {&winfo.fattrsList, &winfo.fattrsStatus, &winfo.fattrsPrint, &winfo.fattrsSpare}) {
+        EXPECT_EQ(f->usRecordLength, 56);
+        EXPECT_NE(f->szFacename[0], '\0');
+        EXPECT_GT(f->lMaxBaselineExt, 0);
+        EXPECT_EQ(f->fsFontUse, 0);
+    }
+    EXPECT_GT(winfo.fxStatusPointSize >> 16, 0);
+    EXPECT_EQ(winfo.fxStatusPointSize & 0xFFFF, 0) << "whole points only";
+    EXPECT_EQ(cyStatusLine, 2 * winfo.fattrsStatus.lMaxBaselineExt);
+
+    // Of the option items only "Append files" is checked.
+    auto checked = [](USHORT id) {
+        return (USHORT(LONGFROMMR(WinSendMsg(hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(id, TRUE),
+                                             MPFROMSHORT(MIA_CHECKED)))) &
+                MIA_CHECKED) != 0;
+    };
+    EXPECT_TRUE(checked(IDM_APPEND));
+    EXPECT_FALSE(checked(IDM_PROMPTFILES));
+    EXPECT_FALSE(checked(IDM_SINGLESEL));
+    EXPECT_FALSE(checked(IDM_AUTOSORT));
+}
+
+TEST_F(ShellStartupTest, SaveWindowStoresTheRecordThatTheNextStartReadsByteForByte)
+{
+    StartFresh();
+    winfo.flView = (winfo.flView & ~0x3Fu) | WV_NAME;
+    winfo.flOptions |= WO_AUTOSORT | WO_MONITOR;
+    winfo.aidSortField[0] = SORT_SIZE;
+    winfo.afSortDescending[0] = 1;
+    WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SAVEWINDOW), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    auto saved = ProfileValue(hiniPrivate, PRF_APP, PRF_KEY_WINFO);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->size(), size_t(CB_WINFO));
+    SWP swp;
+    WinQueryWindowPos(hwndFrame, &swp);
+    EXPECT_EQ(ReadLE32(*saved, 8), ULONG(swp.cx));
+    // A view chosen afterwards without saving is not kept.
+    winfo.flView = (winfo.flView & ~0x3Fu) | WV_ICON;
+    Close();
+
+    ASSERT_TRUE(Start());
+    Bytes loaded(CB_WINFO);
+    PackWinfo(&winfo, loaded.data());
+    EXPECT_EQ(loaded, *saved);
+    EXPECT_EQ(winfo.flView & 0x3F, ULONG(WV_NAME));
+}
+
+TEST_F(ShellStartupTest, AltWSavesTheWindowThroughTheAcceleratorTable)
+{
+    StartFresh();
+    ASSERT_TRUE(shelltest::RunUntil([] { return QApplication::activeWindow() != nullptr; }));
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QTest::keyClick(target, Qt::Key_W, Qt::AltModifier);
+    EXPECT_TRUE(shelltest::RunUntil(
+        [] { return ProfileValue(hiniPrivate, PRF_APP, PRF_KEY_WINFO).has_value(); }));
+}
+
+TEST_F(ShellStartupTest, AStoredRecordLongerThanWinfoCountsAsMissing)
+{
+    fs::create_directories(DriveC() / "OS2");
+    HINI hini = PrfOpenProfile(NULLHANDLE, "C:\\OS2\\Tarnwick.ini");
+    Bytes tooLong(CB_WINFO + 1, 0x11), shorter(CB_WINFO, 0);
+    shorter[292] = 0x02; // flOptions: append only
+    PrfWriteProfileData(hini, PRF_APP, PRF_KEY_WINFO, tooLong.data(), ULONG(tooLong.size()));
+    PrfCloseProfile(hini);
+    SetIniLoc("C:\\OS2");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(winfo.flOptions, 0x01FE0232u);
+    Close();
+
+    hini = PrfOpenProfile(NULLHANDLE, "C:\\OS2\\Tarnwick.ini");
+    PrfWriteProfileData(hini, PRF_APP, PRF_KEY_WINFO, shorter.data(), 296);
+    PrfCloseProfile(hini);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(winfo.flOptions, ULONG(WO_APPEND));
+    EXPECT_EQ(winfo.flView, 0u);
+}
+
+TEST_F(ShellStartupTest, HistoryAndFindPatternsSurviveARestart)
+{
+    StartFresh();
+    strcpy(apszHistory[0], "C:\\lists\\work.twk");
+    strcpy(apszFind[1], "C:\\*.txt");
+    Close();
+    EXPECT_EQ(Stored(PRF_KEY_HIST), ToBytes(std::string("C:\\lists\\work.twk\0\0\0\0\0\0\0\0\0", 26)));
+
+    ASSERT_TRUE(Start());
+    EXPECT_STREQ(apszHistory[0], "C:\\lists\\work.twk");
+    EXPECT_STREQ(apszFind[0], "");
+    EXPECT_STREQ(apszFind[1], "C:\\*.txt");
+}
+
+TEST_F(ShellStartupTest, BuffersStartWithTheirInitialTexts)
+{
+    ASSERT_EQ(DosSetDefaultDisk(3), NO_ERROR);
+    ASSERT_EQ(DosSetCurrentDir("C:\\OS2"), NO_ERROR);
+    StartFresh();
+    EXPECT_STREQ(findPattern, "C:\\");
+    EXPECT_STREQ(szAddPath, "*");
+    EXPECT_STREQ(szAddUtilityPath, "*.exe");
+    EXPECT_STREQ(szAddBrowserPath, "*.exe");
+    EXPECT_STREQ(szListFile, "");
+    EXPECT_STREQ(szStartDir, "OS2");
+    EXPECT_EQ(msRefresh, 1000u);
+    EXPECT_TRUE(searchSubdirs);
+    EXPECT_NE(hevWorkerDone, NULLHANDLE);
+    EXPECT_NE(hpsClient, NULLHANDLE);
+    EXPECT_NE(hwndList, NULLHANDLE);
+    EXPECT_EQ(WinWindowFromID(hwndClient, ID_LISTWND), hwndList);
+}
+
+// ---------------------------------------------------------------------------
+// The main window
+
+TEST_F(ShellStartupTest, TheClientMakesTheTaskListTitleAndTheRowScrollBars)
+{
+    StartFresh();
+    SWCNTRL swctl;
+    ASSERT_EQ(WinQuerySwitchEntry(WinQuerySwitchHandle(hwndFrame, 0), &swctl), 0u);
+    EXPECT_STREQ(swctl.szSwtitle, "Quorvane");
+    for (ULONG id : {ID_UTILSCROLL, ID_BROWSESCROLL}) {
+        HWND bar = WinWindowFromID(hwndClient, id);
+        ASSERT_NE(bar, NULLHANDLE) << id;
+        char cls[16] = "";
+        WinQueryClassName(bar, sizeof cls, cls);
+        EXPECT_STREQ(cls, WC_SCROLLBAR);
+        EXPECT_FALSE(WinIsWindowVisible(bar)) << "no program entries: no scroll bar";
+    }
+}
+
+TEST_F(ShellStartupTest, TheFrameCannotBeTrackedBelowTwoButtonsByThree)
+{
+    StartFresh();
+    TRACKINFO ti{};
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(hwndFrame, WM_QUERYTRACKINFO, 0, &ti)));
+    EXPECT_GT(cxButton, 0);
+    EXPECT_EQ(ti.ptlMinTrackSize.x, 2 * cxButton);
+    EXPECT_EQ(ti.ptlMinTrackSize.y, 3 * cyButton);
+}
+
+TEST_F(ShellStartupTest, TheTitleTimerRestoresTheTitleAndStops)
+{
+    StartFresh();
+    WinSetWindowText(hwndFrame, "Editor");
+    WinStartTimer(hab, hwndClient, TID_TITLE, 30);
+    EXPECT_TRUE(shelltest::RunUntil([] { return WindowText(hwndFrame) == "Quorvane"; }));
+    WinSetWindowText(hwndFrame, "Editor");
+    shelltest::RunUntil([] { return false; }, std::chrono::milliseconds(150));
+    EXPECT_EQ(WindowText(hwndFrame), "Editor");
+}
+
+TEST_F(ShellStartupTest, HelpIsThereWithTheLibraryAndOnlyAMessageWithoutIt)
+{
+    StartFresh();
+    EXPECT_NE(hwndHelp, NULLHANDLE);
+    EXPECT_EQ(WinQueryHelpInstance(hwndFrame), hwndHelp);
+    for (USHORT panel : {ID_MAINWND, IDM_HELPGENERAL, DLG_PROFILELOC, IDM_HISTORY1})
+        EXPECT_EQ(LONGFROMMR(WinSendMsg(hwndHelp, HM_DISPLAY_HELP, MPFROMSHORT(panel), MPFROMSHORT(HM_RESOURCEID))),
+                  0u)
+            << panel;
+    Close();
+
+    // Neither beside the test program, nor in the current directory, nor in HELP.
+    setenv("HELP", root.c_str(), 1);
+    fs::path cwd = fs::current_path();
+    fs::current_path(root);
+    AnswerBox(MBID_OK);
+    BOOL started = Start();
+    fs::current_path(cwd);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(hwndHelp, NULLHANDLE);
+    ASSERT_EQ(MessageTexts().size(), 1u);
+    EXPECT_NE(MessageTexts()[0].find("help system could not be initialised"), std::string::npos);
+    // Help commands without an instance do nothing.
+    WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_HELPINDEX), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+}
+
+} // namespace
