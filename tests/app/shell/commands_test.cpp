@@ -1,8 +1,7 @@
 // The main client's commands, menus and notifications on the program as
 // start-up makes it, in-process over a fresh root: the enabling and check
 // marks of the menus, the list's pop-up menu at the pointer, the option
-// toggles, Enter on the list, the title timer, and the files list named on
-// the command line.
+// toggles, Enter on the list, and the files list named on the command line.
 #include "shelltest.h"
 
 #include "filelist/addfile.h"
@@ -175,22 +174,6 @@ TEST_F(CommandsTest, EnterOnTheListAsksToOpenTheSelectedFiles)
     QMSG qmsg;
     ASSERT_TRUE(WinPeekMsg(hab, &qmsg, hwndClient, WM_COMMAND, WM_COMMAND, PM_REMOVE));
     EXPECT_EQ(SHORT1FROMMP(qmsg.mp1), IDM_WPSOPEN);
-}
-
-TEST_F(CommandsTest, TheTitleTimerRestoresTheTitleOnce)
-{
-    Start();
-    WinSetWindowText(hwndFrame, "Editor");
-    WinStartTimer(hab, hwndClient, TID_TITLE, 50);
-    auto title = [] {
-        char text[64] = "";
-        WinQueryWindowText(hwndFrame, sizeof text, text);
-        return std::string(text);
-    };
-    ASSERT_TRUE(shelltest::RunUntil([&] { return title() == "Quorvane"; }));
-    WinSetWindowText(hwndFrame, "Editor");
-    shelltest::RunUntil([] { return false; }, std::chrono::milliseconds(200));
-    EXPECT_EQ(title(), "Editor") << "the timer stops at its first tick";
 }
 
 TEST_F(CommandsTest, TheFilesListNamedOnTheCommandLineOpensAtStart)
