@@ -31,26 +31,6 @@ QFontDialog *DialogOf(HWND hwnd)
     return w ? qobject_cast<QFontDialog *>(w->peer.data()) : nullptr;
 }
 
-MRESULT FontDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    switch (msg) {
-    case WM_COMMAND:
-        if (QFontDialog *dlg = DialogOf(hwnd)) {
-            if (SHORT1FROMMP(mp1) == DID_OK)
-                dlg->accept();
-            else if (SHORT1FROMMP(mp1) == DID_CANCEL)
-                dlg->reject();
-        }
-        return nullptr;
-    case WM_CLOSE:
-        if (QFontDialog *dlg = DialogOf(hwnd))
-            dlg->reject();
-        return nullptr;
-    default:
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }
-}
-
 QWidget *MakeFontDialog(HWND, QWidget *, const CREATESTRUCT &cs)
 {
     // The dialog's Qt parent is its owner's window: it is centred on it and
@@ -66,7 +46,7 @@ void EnsureClass()
 {
     WinSystem &sys = WinSystem::Get();
     if (!sys.FindClass(kFontDialogClass))
-        sys.RegisterSystemClass(kFontDialogClass, FontDialogProc, 0, 0, MakeFontDialog);
+        sys.RegisterSystemClass(kFontDialogClass, QtDialogProc, 0, 0, MakeFontDialog);
 }
 
 QFont InitialFont(const FONTDLG &fd)
@@ -208,18 +188,8 @@ ULONG RunFontDialog(HWND hwndOwner, FONTDLG &fd)
         dlg->activateWindow();
         if (pm::test::DialogHandler handler = pm::test::TakeDialogHandler())
             handler(hwnd);
-        MsgQueue *q = WinSystem::Get().CurrentQueue();
-        while (!done && dlg && q) {
-            QMSG qmsg{};
-            if (!WinGetMsg(q->hab, &qmsg, NULLHANDLE, 0, 0)) {
-                // The program is quitting: the dialog ends as cancelled and
-                // the outer loop still sees the quit.
-                if (qmsg.msg == WM_QUIT)
-                    WinPostMsg(NULLHANDLE, WM_QUIT, qmsg.mp1, qmsg.mp2);
-                break;
-            }
-            WinDispatchMsg(q->hab, &qmsg);
-        }
+        // A quit ends the dialog as cancelled; the outer loop still sees it.
+        RunModalLoop([&] { return done || !dlg; });
         if (done && result == DID_OK && dlg)
             StoreChoice(fd, dlg->selectedFont());
         if (!done)
@@ -227,13 +197,6 @@ ULONG RunFontDialog(HWND hwndOwner, FONTDLG &fd)
     }
     WinDestroyWindow(hwnd);
     return result;
-}
-
-bool HaveWindowSystem()
-{
-    WinSystem &sys = WinSystem::Get();
-    std::lock_guard lock(sys.mu);
-    return sys.guiThread != std::thread::id() && sys.QueueOfThread(sys.guiThread);
 }
 
 } // namespace
@@ -244,7 +207,7 @@ HWND WinFontDlg(HWND, HWND hwndOwner, PFONTDLG pfd)
 {
     if (!pfd || pfd->cbSize != sizeof(FONTDLG))
         return NULLHANDLE;
-    if (!pm::gpi::HaveWindowSystem()) {
+    if (!pm::win::HaveWindowSystem()) {
         pfd->lReturn = DID_ERROR;
         return NULLHANDLE;
     }

@@ -13,6 +13,7 @@
 #include "win/peer.h"
 #include "win/testhooks.h"
 
+#include <QDialog>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
@@ -756,25 +757,17 @@ ULONG ProcessDialogHere(HWND hwndDlg)
         }
         if (pm::test::DialogHandler handler = pm::test::TakeDialogHandler())
             handler(hwndDlg);
-        for (;;) {
+        // A quit ends the dialog as refused; the outer loop still sees it.
+        RunModalLoop([&] {
             fx = FrameOf(Lookup(hwndDlg));
             if (!fx)
-                break; // destroyed under the loop
-            if (fx->dismissed) {
-                result = fx->result;
-                fx->dismissed = false;
-                break;
-            }
-            QMSG qmsg{};
-            if (!WinGetMsg(q->hab, &qmsg, NULLHANDLE, 0, 0)) {
-                // The program is quitting: the dialog ends as refused, and
-                // the outer loop still sees the quit.
-                if (qmsg.msg == WM_QUIT)
-                    WinPostMsg(NULLHANDLE, WM_QUIT, qmsg.mp1, qmsg.mp2);
-                break;
-            }
-            WinDispatchMsg(q->hab, &qmsg);
-        }
+                return true; // destroyed under the loop
+            if (!fx->dismissed)
+                return false;
+            result = fx->result;
+            fx->dismissed = false;
+            return true;
+        });
         if ((w = Lookup(hwndDlg)) != nullptr) {
             if (w->style & WS_VISIBLE)
                 WinShowWindow(hwndDlg, FALSE);
@@ -787,14 +780,27 @@ ULONG ProcessDialogHere(HWND hwndDlg)
     return result;
 }
 
-bool HaveWindowSystem()
-{
-    WinSystem &sys = WinSystem::Get();
-    std::lock_guard lock(sys.mu);
-    return sys.guiThread != std::thread::id() && sys.QueueOfThread(sys.guiThread);
-}
-
 } // namespace
+
+MRESULT EXPENTRY QtDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    Window *w = Lookup(hwnd);
+    auto *dlg = w ? qobject_cast<QDialog *>(w->peer.data()) : nullptr;
+    switch (msg) {
+    case WM_COMMAND:
+        if (dlg && SHORT1FROMMP(mp1) == DID_OK)
+            dlg->accept();
+        else if (dlg && SHORT1FROMMP(mp1) == DID_CANCEL)
+            dlg->reject();
+        return nullptr;
+    case WM_CLOSE:
+        if (dlg)
+            dlg->reject();
+        return nullptr;
+    default:
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
 
 } // namespace pm::win
 

@@ -460,26 +460,6 @@ FileDialog *FileDialogOf(HWND hwnd)
     return w ? dynamic_cast<FileDialog *>(w->peer.data()) : nullptr;
 }
 
-MRESULT FileDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    switch (msg) {
-    case WM_COMMAND:
-        if (FileDialog *dlg = FileDialogOf(hwnd)) {
-            if (SHORT1FROMMP(mp1) == DID_OK)
-                dlg->accept();
-            else if (SHORT1FROMMP(mp1) == DID_CANCEL)
-                dlg->reject();
-        }
-        return nullptr;
-    case WM_CLOSE:
-        if (FileDialog *dlg = FileDialogOf(hwnd))
-            dlg->reject();
-        return nullptr;
-    default:
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }
-}
-
 QWidget *MakeFileDialog(HWND hwnd, QWidget *, const CREATESTRUCT &cs)
 {
     // The dialog's Qt parent is its owner's window: it is centred on it and
@@ -493,7 +473,7 @@ void EnsureClass()
 {
     WinSystem &sys = WinSystem::Get();
     if (!sys.FindClass(kFileDialogClass))
-        sys.RegisterSystemClass(kFileDialogClass, FileDialogProc, 0, 0, MakeFileDialog);
+        sys.RegisterSystemClass(kFileDialogClass, QtDialogProc, 0, 0, MakeFileDialog);
 }
 
 // Where the dialog goes, in PM coordinates of the desktop: centred on its
@@ -606,18 +586,8 @@ HWND RunFileDialog(HWND hwndParent, HWND hwndOwner, FILEDLG &fd)
             edit->setFocus();
         if (pm::test::DialogHandler handler = pm::test::TakeDialogHandler())
             handler(hwnd);
-        MsgQueue *q = WinSystem::Get().CurrentQueue();
-        while (!done && dlg && q) {
-            QMSG qmsg{};
-            if (!WinGetMsg(q->hab, &qmsg, NULLHANDLE, 0, 0)) {
-                // The program is quitting: the dialog ends as cancelled and
-                // the outer loop still sees the quit.
-                if (qmsg.msg == WM_QUIT)
-                    WinPostMsg(NULLHANDLE, WM_QUIT, qmsg.mp1, qmsg.mp2);
-                break;
-            }
-            WinDispatchMsg(q->hab, &qmsg);
-        }
+        // A quit ends the dialog as cancelled; the outer loop still sees it.
+        RunModalLoop([&] { return done || !dlg; });
         if (done && accepted && dlg && !dlg->Chosen().empty()) {
             StoreChoice(fd, dlg->Chosen());
             fd.lReturn = DID_OK;
@@ -627,13 +597,6 @@ HWND RunFileDialog(HWND hwndParent, HWND hwndOwner, FILEDLG &fd)
     }
     WinDestroyWindow(hwnd);
     return hwnd;
-}
-
-bool HaveWindowSystem()
-{
-    WinSystem &sys = WinSystem::Get();
-    std::lock_guard lock(sys.mu);
-    return sys.guiThread != std::thread::id() && sys.QueueOfThread(sys.guiThread);
 }
 
 } // namespace

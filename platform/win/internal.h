@@ -204,6 +204,19 @@ struct Hooks {
 };
 Hooks &GetHooks();
 
+// Runs this thread's message loop until done() holds. A WM_QUIT ends it
+// early and is posted again, so that the outer loop still sees the quit;
+// FALSE then. Modal dialogs, message boxes and the standard dialogs run
+// their loops through here.
+bool RunModalLoop(const std::function<bool()> &done);
+
+// Whether the window-system thread has its queue (dialogs can run).
+bool HaveWindowSystem();
+
+// Procedure of a Qt standard dialog (file, font) that is the peer of a PM
+// window: WM_COMMAND DID_OK accepts it, DID_CANCEL and WM_CLOSE reject it.
+MRESULT EXPENTRY QtDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
 // SIGTERM and SIGINT post WM_QUIT to the window-system thread's queue, the
 // way a desktop shutting down ends a program: its loop ends and it shuts
 // down in order.

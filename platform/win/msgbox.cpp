@@ -129,15 +129,7 @@ ULONG RunBox(const pm::test::MessageBoxRecord &rec, QWidget *modalParent)
         box.show();
         box.raise();
         box.activateWindow();
-        while (!done && holder.box) {
-            QMSG qmsg{};
-            if (!WinGetMsg(q->hab, &qmsg, NULLHANDLE, 0, 0)) {
-                if (qmsg.msg == WM_QUIT)
-                    WinPostMsg(NULLHANDLE, WM_QUIT, qmsg.mp1, qmsg.mp2);
-                break;
-            }
-            WinDispatchMsg(q->hab, &qmsg);
-        }
+        RunModalLoop([&] { return done || !holder.box; });
     }
     if (!holder.box || !done)
         return MBID_ERROR;

@@ -286,6 +286,30 @@ void SendAndWait(MsgQueue *target, SentMessage &sm)
     self->WaitFor(sm);
 }
 
+bool RunModalLoop(const std::function<bool()> &done)
+{
+    MsgQueue *q = WinSystem::Get().CurrentQueue();
+    if (!q)
+        return false;
+    while (!done()) {
+        QMSG qmsg{};
+        if (!WinGetMsg(q->hab, &qmsg, NULLHANDLE, 0, 0)) {
+            if (qmsg.msg == WM_QUIT)
+                WinPostMsg(NULLHANDLE, WM_QUIT, qmsg.mp1, qmsg.mp2);
+            return false;
+        }
+        WinDispatchMsg(q->hab, &qmsg);
+    }
+    return true;
+}
+
+bool HaveWindowSystem()
+{
+    WinSystem &sys = WinSystem::Get();
+    std::lock_guard lock(sys.mu);
+    return sys.guiThread != std::thread::id() && sys.QueueOfThread(sys.guiThread);
+}
+
 MRESULT RunOnGuiThread(const std::function<MRESULT()> &fn)
 {
     WinSystem &sys = WinSystem::Get();
