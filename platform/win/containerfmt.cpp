@@ -1,20 +1,30 @@
-// Dates and times of details columns in the user's country format. The
-// one place that decides it: today the process locale's short formats.
+// Dates and times of details columns in the user's country format: the
+// country information's date order and separator, time separator and 12- or
+// 24-hour clock, as the rest of the system formats them.
 #include "win/containerimpl.h"
 
-#include <QDate>
-#include <QLocale>
-#include <QRegularExpression>
-#include <QTime>
+#include "dos/dos.h"
+
+#include <cstdio>
 
 namespace pm::win::cnr {
 
 namespace {
 
-const QLocale &Country()
+const COUNTRYINFO &Country()
 {
-    static const QLocale locale = QLocale::system();
-    return locale;
+    static const COUNTRYINFO info = [] {
+        COUNTRYCODE cc{0, 0};
+        COUNTRYINFO ci{};
+        ULONG cb = 0;
+        if (DosQueryCtryInfo(sizeof ci, &cc, &ci, &cb) != 0) {
+            ci = COUNTRYINFO{};
+            ci.szDateSeparator[0] = '/';
+            ci.szTimeSeparator[0] = ':';
+        }
+        return ci;
+    }();
+    return info;
 }
 
 } // namespace
@@ -24,25 +34,40 @@ QString CountryDate(const CDATE &date)
     // Years below 1900 count from 1900 (a file date's year 94 is 1994,
     // 103 is 2003).
     int year = date.year < 1900 ? date.year + 1900 : date.year;
-    QDate d(year, date.month, date.day);
-    if (!d.isValid())
+    if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31)
         return QString();
-    return Country().toString(d, QLocale::ShortFormat);
+    const COUNTRYINFO &ci = Country();
+    const char *sep = ci.szDateSeparator;
+    char text[32];
+    switch (ci.fsDateFmt) {
+    case 1:
+        std::snprintf(text, sizeof text, "%d%s%.2d%s%.2d", date.day, sep, date.month, sep, year);
+        break;
+    case 2:
+        std::snprintf(text, sizeof text, "%d%s%.2d%s%.2d", year, sep, date.month, sep, date.day);
+        break;
+    default:
+        std::snprintf(text, sizeof text, "%d%s%.2d%s%.2d", date.month, sep, date.day, sep, year);
+        break;
+    }
+    return QString::fromUtf8(text);
 }
 
 QString CountryTime(const CTIME &time)
 {
-    // The locale's long time format without its time zone: the short one
-    // drops the seconds, which files keep.
-    static const QString format = [] {
-        QString f = Country().timeFormat(QLocale::LongFormat);
-        f.remove(QRegularExpression(QStringLiteral("\\s*(?<![A-Za-z'])t+(?![A-Za-z'])")));
-        return f.trimmed();
-    }();
-    QTime t(time.hours, time.minutes, time.seconds);
-    if (!t.isValid())
+    if (time.hours > 23 || time.minutes > 59 || time.seconds > 59)
         return QString();
-    return Country().toString(t, format);
+    const COUNTRYINFO &ci = Country();
+    const char *sep = ci.szTimeSeparator;
+    char text[32];
+    if (ci.fsTimeFmt == 0) {
+        int hours = time.hours % 12 == 0 ? 12 : time.hours % 12;
+        std::snprintf(text, sizeof text, "%d%s%.2d%s%.2d %s", hours, sep, time.minutes, sep, time.seconds,
+                      time.hours < 12 ? "AM" : "PM");
+    } else {
+        std::snprintf(text, sizeof text, "%d%s%.2d%s%.2d", time.hours, sep, time.minutes, sep, time.seconds);
+    }
+    return QString::fromUtf8(text);
 }
 
 } // namespace pm::win::cnr

@@ -3,6 +3,7 @@
 // list views, the font presentation parameter, and the notifications of
 // Enter, double click, the context menu and F1.
 #include "cnr_fixture.h"
+#include "dos/dos.h"
 
 #include <QContextMenuEvent>
 #include <QDate>
@@ -134,9 +135,17 @@ TEST_F(CnrViewTest, CellsShowTheFieldsInTheCountryFormat)
     EXPECT_EQ(cell(2), "README.TXT");
     EXPECT_EQ(cell(3), "C:\\DIR\\");
     EXPECT_EQ(cell(4), "123456");
-    EXPECT_EQ(cell(5), QLocale::system().toString(QDate(2003, 3, 5), QLocale::ShortFormat));
-    EXPECT_TRUE(cell(6).contains(QLocale::system().toString(QTime(10, 15, 36), "mm")));
-    EXPECT_TRUE(cell(6).contains("36"));
+    // The country's date order and separators, and its clock.
+    COUNTRYCODE cc{0, 0};
+    COUNTRYINFO ci{};
+    ULONG cb = 0;
+    ASSERT_EQ(DosQueryCtryInfo(sizeof ci, &cc, &ci, &cb), 0u);
+    QString ds = QString::fromUtf8(ci.szDateSeparator), ts = QString::fromUtf8(ci.szTimeSeparator);
+    QString date = ci.fsDateFmt == 1   ? "5" + ds + "03" + ds + "2003"
+                   : ci.fsDateFmt == 2 ? "2003" + ds + "03" + ds + "05"
+                                       : "3" + ds + "05" + ds + "2003";
+    EXPECT_EQ(cell(5), date);
+    EXPECT_EQ(cell(6), "10" + ts + "15" + ts + "36" + (ci.fsTimeFmt == 0 ? " AM" : ""));
     EXPECT_EQ(cell(7), "first line second line");
     EXPECT_EQ(cell(8), "");
     EXPECT_EQ(m->index(0, 4).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
