@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -78,7 +79,7 @@ struct SentMessage {
     MPARAM mp1 = nullptr, mp2 = nullptr;
     std::function<MRESULT()> call; // set for carried calls instead of a message
     MRESULT result = nullptr;
-    bool done = false;
+    std::atomic<bool> done{false};
     MsgQueue *sender = nullptr;
 };
 
@@ -116,6 +117,12 @@ public:
 
     std::mutex mu;
     std::condition_variable cv;
+    // Work waiting in posted or incoming, readable without the lock, and
+    // when a message was last sent here: a thread that had traffic a moment
+    // ago spins briefly before it sleeps (see Spin in queue.cpp).
+    std::atomic<int> waiting{0};
+    std::atomic<int64_t> lastSentNs{0};
+    std::atomic<bool> spinning{false}; // the window-system thread polls in its own loop
     std::deque<QMSG> posted;
     std::deque<SentMessage *> incoming;
     std::vector<Timer> timers;

@@ -63,6 +63,32 @@ ULONG NowMs()
     return ULONG(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
 }
 
+int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// Waking a sleeping thread costs tens of microseconds on an idle machine,
+// far more than a message round trip: a thread that saw a sent message
+// within the last 2 ms polls for up to 50 us before it sleeps.
+constexpr int64_t kRecentNs = 2'000'000;
+constexpr int64_t kSpinNs = 50'000;
+
+bool Spin(const MsgQueue &q, const std::function<bool()> &ready)
+{
+    int64_t start = NowNs();
+    if (start - q.lastSentNs.load(std::memory_order_relaxed) > kRecentNs)
+        return ready();
+    for (unsigned n = 1;; ++n) {
+        if (ready())
+            return true;
+        __builtin_ia32_pause();
+        if (n % 64 == 0 && NowNs() - start >= kSpinNs)
+            break;
+    }
+    return ready();
+}
+
 bool Matches(const QMSG &m, HWND hwndFilter, ULONG first, ULONG last)
 {
     if (hwndFilter && m.hwnd != hwndFilter)
@@ -81,6 +107,7 @@ void MsgQueue::Post(const QMSG &qmsg)
     {
         std::lock_guard lock(mu);
         posted.push_back(qmsg);
+        waiting.fetch_add(1, std::memory_order_release);
     }
     // The owning thread is awake when it posts to itself; only another
     // thread's post may find it waiting.
@@ -93,9 +120,17 @@ void MsgQueue::Deliver(SentMessage *sm)
     {
         std::lock_guard lock(mu);
         incoming.push_back(sm);
+        waiting.fetch_add(1, std::memory_order_release);
     }
+    lastSentNs.store(NowNs(), std::memory_order_relaxed);
+    if (sm->sender)
+        sm->sender->lastSentNs.store(NowNs(), std::memory_order_relaxed);
     cv.notify_all();
-    if (gui)
+    // A window-system thread polling in its own loop sees the message; in
+    // any other state (asleep, or inside one of Qt's own loops) an event
+    // reaches it. The counter rose before this test, and the thread clears
+    // the flag before its last look at the counter, so one of them sees it.
+    if (gui && !spinning.load())
         QCoreApplication::postEvent(Pump(), new QEvent(GuiPump::kSent));
 }
 
@@ -110,6 +145,9 @@ void MsgQueue::Wake()
 
 void MsgQueue::ProcessIncoming()
 {
+    // Most calls find nothing: answer them without the lock.
+    if (waiting.load(std::memory_order_acquire) == 0)
+        return;
     for (;;) {
         SentMessage *sm = nullptr;
         {
@@ -118,6 +156,7 @@ void MsgQueue::ProcessIncoming()
                 return;
             sm = incoming.front();
             incoming.pop_front();
+            waiting.fetch_sub(1, std::memory_order_relaxed);
         }
         MRESULT result = nullptr;
         if (sm->call) {
@@ -139,6 +178,9 @@ void MsgQueue::WaitFor(SentMessage &sm)
 {
     for (;;) {
         ProcessIncoming();
+        Spin(*this, [&] { return sm.done.load(std::memory_order_acquire) || waiting.load() > 0; });
+        if (sm.done.load(std::memory_order_acquire))
+            return;
         std::unique_lock lock(mu);
         if (sm.done)
             return;
@@ -150,14 +192,18 @@ void MsgQueue::WaitFor(SentMessage &sm)
 
 bool MsgQueue::PopPosted(QMSG &qmsg, HWND hwndFilter, ULONG first, ULONG last, bool remove)
 {
+    if (waiting.load(std::memory_order_acquire) == 0)
+        return false;
     std::lock_guard lock(mu);
     auto it = std::find_if(posted.begin(), posted.end(),
                            [&](const QMSG &m) { return Matches(m, hwndFilter, first, last); });
     if (it == posted.end())
         return false;
     qmsg = *it;
-    if (remove)
+    if (remove) {
         posted.erase(it);
+        waiting.fetch_sub(1, std::memory_order_relaxed);
+    }
     return true;
 }
 
@@ -198,16 +244,18 @@ void MsgQueue::WaitForWork(Clock::time_point deadline)
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             pump->waker.start(int(std::clamp<long long>(ms + 1, 0, 24LL * 3600 * 1000)));
         }
-        {
-            std::lock_guard lock(mu);
-            if (!posted.empty() || !incoming.empty())
-                return;
-        }
+        spinning.store(true);
+        bool ready = Spin(*this, [&] { return waiting.load(std::memory_order_acquire) > 0; });
+        spinning.store(false);
+        if (ready || waiting.load() > 0)
+            return;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (loopDepth <= 1)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return;
     }
+    if (Spin(*this, [&] { return waiting.load(std::memory_order_acquire) > 0; }))
+        return;
     std::unique_lock lock(mu);
     auto ready = [&] { return !posted.empty() || !incoming.empty(); };
     if (deadline == Clock::time_point::max())
@@ -216,9 +264,17 @@ void MsgQueue::WaitForWork(Clock::time_point deadline)
         cv.wait_until(lock, deadline, ready);
 }
 
+namespace {
+
+// This thread's queue: only this thread creates and destroys it, so the
+// pointer needs no lock.
+thread_local MsgQueue *tlsQueue = nullptr;
+
+} // namespace
+
 MsgQueue *WinSystem::CurrentQueue()
 {
-    return QueueOfThread(std::this_thread::get_id());
+    return tlsQueue;
 }
 
 MsgQueue *WinSystem::QueueOfThread(std::thread::id tid)
@@ -337,7 +393,9 @@ HMQ WinCreateMsgQueue(HAB hab, LONG cmsg)
     if (it != sys.queues.end())
         return it->second->hmq;
     HMQ hmq = sys.NewHandle();
-    sys.queues[tid] = std::make_unique<MsgQueue>(hmq, hab, tid == sys.guiThread);
+    auto q = std::make_unique<MsgQueue>(hmq, hab, tid == sys.guiThread);
+    tlsQueue = q.get();
+    sys.queues[tid] = std::move(q);
     return hmq;
 }
 
@@ -363,12 +421,14 @@ BOOL WinDestroyMsgQueue(HMQ hmq)
         auto it = sys.queues.find(std::this_thread::get_id());
         doomed = std::move(it->second);
         sys.queues.erase(it);
+        tlsQueue = nullptr;
     }
     // Senders still waiting on this queue get 0.
     std::deque<SentMessage *> left;
     {
         std::lock_guard lock(doomed->mu);
         left.swap(doomed->incoming);
+        doomed->waiting.store(0);
     }
     for (SentMessage *sm : left) {
         {
