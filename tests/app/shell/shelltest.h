@@ -7,6 +7,7 @@
 
 #include "dos/drives.h"
 #include "win/testhooks.h"
+#include "platform/win/pmtest.h"
 
 #include "shell/startup.h"
 
@@ -113,21 +114,6 @@ protected:
 };
 
 // Runs the program's message loop until done() holds or the deadline passes.
-inline bool RunUntil(const std::function<bool()> &done,
-                     std::chrono::milliseconds deadline = std::chrono::seconds(10))
-{
-    auto end = std::chrono::steady_clock::now() + deadline;
-    // A timer keeps the loop turning so that the deadline is noticed.
-    ULONG timer = WinStartTimer(hab, NULLHANDLE, 0, 20);
-    bool ok = done();
-    while (!ok && std::chrono::steady_clock::now() < end) {
-        QMSG qmsg;
-        if (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
-            WinDispatchMsg(hab, &qmsg);
-        ok = done();
-    }
-    WinStopTimer(hab, NULLHANDLE, timer);
-    return ok;
-}
+using pmtest::RunUntil;
 
 } // namespace shelltest
