@@ -23,8 +23,13 @@ start_x() {
     return 1
 }
 
+# stop_x: ends the X server and waits for it, so that the next test finds
+# its display free.
 stop_x() {
-    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
+    if [ -n "${XVFB_PID:-}" ]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+    fi
 }
 
 # wait_for SECONDS COMMAND...: runs COMMAND until it succeeds or time is up.
