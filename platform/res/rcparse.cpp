@@ -162,6 +162,25 @@ private:
         return Advance();
     }
 
+    // Parses a BEGIN ... END block, calling entry for each item inside; TRUE
+    // once its END is consumed.
+    template <typename F>
+    bool Block(F entry)
+    {
+        Loc begin;
+        if (!OpenBlock(begin))
+            return false;
+        for (;;) {
+            bool ended;
+            if (!BlockEnds(begin, ended))
+                return false;
+            if (ended)
+                return true;
+            if (!entry())
+                return false;
+        }
+    }
+
     bool SkipMemoryOptions()
     {
         while (IsMemoryOption(cur_))
@@ -372,15 +391,7 @@ private:
     {
         if (depth > kMaxNesting)
             return Fail(cur_.loc, "menus nested too deeply");
-        Loc begin;
-        if (!OpenBlock(begin))
-            return false;
-        for (;;) {
-            bool ended;
-            if (!BlockEnds(begin, ended))
-                return false;
-            if (ended)
-                return true;
+        return Block([&] {
             Loc loc = cur_.loc;
             MenuItem item;
             if (cur_.Is("MENUITEM")) {
@@ -409,7 +420,8 @@ private:
                 return Fail(loc, "expected MENUITEM, SUBMENU or END, found " + Describe(cur_));
             }
             menu.items.push_back(std::move(item));
-        }
+            return true;
+        });
     }
 
     // ---- ACCELTABLE
@@ -420,20 +432,15 @@ private:
         if (!Advance() || !ResourceId(table.id) || !SkipMemoryOptions() ||
             !CheckDuplicate(accelIds_, table.id, loc, "ACCELTABLE"))
             return false;
-        Loc begin;
-        if (!OpenBlock(begin))
-            return false;
-        for (;;) {
-            bool ended;
-            if (!BlockEnds(begin, ended))
-                return false;
-            if (ended)
-                break;
+        bool parsed = Block([&] {
             Accel accel;
             if (!AccelEntry(accel))
                 return false;
             table.accels.push_back(accel);
-        }
+            return true;
+        });
+        if (!parsed)
+            return false;
         out_.accelTables.push_back(std::move(table));
         return true;
     }
@@ -667,20 +674,13 @@ private:
         }
         if (!cur_.Is("BEGIN") && !cur_.Is("{"))
             return true;
-        Loc begin;
-        if (!OpenBlock(begin))
-            return false;
-        for (;;) {
-            bool ended;
-            if (!BlockEnds(begin, ended))
-                return false;
-            if (ended)
-                return true;
+        return Block([&] {
             DlgItem child;
             if (!DialogItem(child, depth + 1))
                 return false;
             item.children.push_back(std::move(child));
-        }
+            return true;
+        });
     }
 
     // Numbers are 16-bit words unless written with an L suffix (32-bit);
@@ -750,15 +750,7 @@ private:
         if (!Advance() || !ResourceId(table.id) || !SkipMemoryOptions() ||
             !CheckDuplicate(helpTableIds_, table.id, loc, "HELPTABLE"))
             return false;
-        Loc begin;
-        if (!OpenBlock(begin))
-            return false;
-        for (;;) {
-            bool ended;
-            if (!BlockEnds(begin, ended))
-                return false;
-            if (ended)
-                break;
+        bool parsed = Block([&] {
             if (!cur_.Is("HELPITEM"))
                 return Fail(cur_.loc, "expected HELPITEM or END, found " + Describe(cur_));
             HelpItem item;
@@ -767,7 +759,10 @@ private:
                 !UShort("extended help panel", item.idExtPanel))
                 return false;
             table.items.push_back(item);
-        }
+            return true;
+        });
+        if (!parsed)
+            return false;
         out_.helpTables.push_back(std::move(table));
         return true;
     }
@@ -793,15 +788,7 @@ private:
         }
         if (!CheckDuplicate(helpSubtableIds_, table.id, loc, "HELPSUBTABLE"))
             return false;
-        Loc begin;
-        if (!OpenBlock(begin))
-            return false;
-        for (;;) {
-            bool ended;
-            if (!BlockEnds(begin, ended))
-                return false;
-            if (ended)
-                break;
+        bool parsed = Block([&] {
             if (!cur_.Is("HELPSUBITEM"))
                 return Fail(cur_.loc, "expected HELPSUBITEM or END, found " + Describe(cur_));
             HelpSubitem item;
@@ -815,7 +802,10 @@ private:
             if (cur_.Is(","))
                 return Fail(cur_.loc, "more words than SUBITEMSIZE " + std::to_string(size));
             table.items.push_back(item);
-        }
+            return true;
+        });
+        if (!parsed)
+            return false;
         out_.helpSubtables.push_back(std::move(table));
         return true;
     }
@@ -824,15 +814,9 @@ private:
 
     bool StringTableStatement()
     {
-        Loc begin;
-        if (!Advance() || !SkipMemoryOptions() || !OpenBlock(begin))
+        if (!Advance() || !SkipMemoryOptions())
             return false;
-        for (;;) {
-            bool ended;
-            if (!BlockEnds(begin, ended))
-                return false;
-            if (ended)
-                return true;
+        return Block([&] {
             Loc loc = cur_.loc;
             StringEntry entry;
             bool comma;
@@ -840,7 +824,8 @@ private:
                 !CheckDuplicate(stringIds_, entry.id, loc, "string"))
                 return false;
             out_.strings.push_back(std::move(entry));
-        }
+            return true;
+        });
     }
 
     // ---- ICON, POINTER, BITMAP, RCINCLUDE
