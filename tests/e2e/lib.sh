@@ -5,22 +5,25 @@ set -euo pipefail
 E2E_OUT="${E2E_OUT:-$PWD/e2e}"
 mkdir -p "$E2E_OUT"
 
-# start_x: starts Xvfb on a display it picks itself (-displayfd: no race
-# with another server that is starting or ending) and exports DISPLAY.
+# start_x: starts Xvfb on a free display and exports DISPLAY. The server
+# must still be running once it answers: a display whose old server is still
+# ending refuses the new one, and the next number is tried.
 start_x() {
-    local numfile="$E2E_OUT/xvfb.display.$$"
-    rm -f "$numfile"
-    Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$numfile" 2>"$E2E_OUT/xvfb.log" &
-    XVFB_PID=$!
-    if ! wait_for 10 grep -qE '^[0-9]+$' "$numfile"; then
-        echo "could not start Xvfb" >&2
+    local n
+    for n in $(seq 100 199); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$E2E_OUT/xvfb.log" 2>&1 &
+        XVFB_PID=$!
+        export DISPLAY=":$n"
+        if wait_for 10 xdpyinfo >/dev/null 2>&1 && sleep 0.2 && kill -0 "$XVFB_PID" 2>/dev/null; then
+            unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+            return 0
+        fi
         kill "$XVFB_PID" 2>/dev/null || true
-        return 1
-    fi
-    export DISPLAY=":$(head -n 1 "$numfile")"
-    rm -f "$numfile"
-    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-    wait_for 10 xdpyinfo >/dev/null 2>&1
+        wait "$XVFB_PID" 2>/dev/null || true
+    done
+    echo "could not start Xvfb" >&2
+    return 1
 }
 
 # stop_x: ends the X server and waits for it, so that the next test finds
