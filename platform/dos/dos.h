@@ -251,7 +251,9 @@ APIRET DosSetCurrentDir(PCSZ pszDir);
 // creation removes the write permission once the file exists; peaop2, when
 // given, holds EAs to set on a created or replaced file. A missing file with
 // OPEN_ACTION_FAIL_IF_NEW, or an existing one with FAIL_IF_EXISTS, gives
-// ERROR_OPEN_FAILED. Handles are not inherited by started programs.
+// ERROR_OPEN_FAILED. Only regular files open, without ever blocking: a
+// directory, FIFO, socket or device gives ERROR_ACCESS_DENIED. Handles are
+// not inherited by started programs.
 APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
                ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2);
 
@@ -303,8 +305,9 @@ APIRET DosDelete(PCSZ pszFile);
 // Copies one file: its data, its EAs, its times and its permissions. The
 // target is written under a temporary name and renamed into place, so a
 // failed copy never leaves a half-written target. An existing target
-// without DCPY_EXISTING, a read-only target, a directory as source or target
-// and a copy of a file onto itself give ERROR_ACCESS_DENIED.
+// without DCPY_EXISTING, a read-only target, a source that is not a regular
+// file (a directory, FIFO, socket or device), a directory as target and a
+// copy of a file onto itself give ERROR_ACCESS_DENIED.
 APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions);
 
 // Renames a file or directory within one drive letter; an existing target

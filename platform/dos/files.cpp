@@ -147,18 +147,17 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
         if (stat(path->c_str(), &st) == 0) {
             if (ifExists == OPEN_ACTION_FAIL_IF_EXISTS)
                 return ERROR_OPEN_FAILED;
-            if (S_ISDIR(st.st_mode))
+            if (!S_ISREG(st.st_mode))
                 return ERROR_ACCESS_DENIED;
             bool replace = ifExists == OPEN_ACTION_REPLACE_IF_EXISTS;
             if ((access != OPEN_ACCESS_READONLY || replace) && IsReadOnly(st))
                 return ERROR_ACCESS_DENIED;
             int openFlags = replace && access == OPEN_ACCESS_READONLY ? (flags & ~O_ACCMODE) | O_RDWR : flags;
+            auto opened = OpenRegularFile(*path, openFlags, &st);
+            if (!opened)
+                return opened.error();
             auto file = std::make_shared<OpenFile>();
-            file->fd = UniqueFd(open(path->c_str(), openFlags));
-            if (!file->fd)
-                return ApiretFromErrno(errno);
-            if (fstat(file->fd.get(), &st) != 0)
-                return ApiretFromErrno(errno);
+            file->fd = std::move(*opened);
             file->access = access;
             file->share = share;
             file->dev = st.st_dev;

@@ -282,9 +282,11 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions)
             return ERROR_SHARING_VIOLATION;
     }
 
-    UniqueFd source(open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (!source)
-        return ApiretFromErrno(errno);
+    struct stat openedStat {};
+    auto opened = OpenRegularFile(sourcePath, O_RDONLY | O_CLOEXEC | O_NOCTTY, &openedStat);
+    if (!opened)
+        return opened.error();
+    UniqueFd source = std::move(*opened);
 
     if ((ulOptions & DCPY_APPEND) && exists) {
         UniqueFd target(open(targetPath->c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY));

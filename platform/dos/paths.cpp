@@ -2,6 +2,7 @@
 // the lookup of names without regard to case.
 #include "dos/paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -291,6 +292,22 @@ APIRET ApiretFromErrno(int err)
     default:
         return ERROR_GEN_FAILURE;
     }
+}
+
+Result<UniqueFd> OpenRegularFile(const std::string &path, int flags, struct stat *st)
+{
+    // O_NONBLOCK keeps open(2) from waiting for the other end of a FIFO.
+    UniqueFd fd(open(path.c_str(), flags | O_NONBLOCK));
+    if (!fd)
+        return Fail(errno == ENXIO ? ERROR_ACCESS_DENIED : ApiretFromErrno(errno));
+    if (fstat(fd.get(), st) != 0)
+        return Fail(ApiretFromErrno(errno));
+    if (!S_ISREG(st->st_mode))
+        return Fail(ERROR_ACCESS_DENIED);
+    int fl = fcntl(fd.get(), F_GETFL);
+    if (fl < 0 || fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0)
+        return Fail(ApiretFromErrno(errno));
+    return fd;
 }
 
 } // namespace pm::dos

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
 #include <utility>
 
 #include "os2def.h"
+#include "result.h"
 
 namespace pm::dos {
 
@@ -73,5 +76,11 @@ private:
 // The OS/2 error code for an errno value of a file operation. ENOENT maps to
 // ERROR_FILE_NOT_FOUND; callers that know a directory is missing say so.
 APIRET ApiretFromErrno(int err);
+
+// Opens an existing file with open(2) flags, never blocking: what is not a
+// regular file (a FIFO, a socket, a device, a directory) gives
+// ERROR_ACCESS_DENIED, since opening or reading one can wait forever for a
+// peer. *st receives the opened file's status; the descriptor blocks as usual.
+Result<UniqueFd> OpenRegularFile(const std::string &path, int flags, struct stat *st);
 
 } // namespace pm::dos

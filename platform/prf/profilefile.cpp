@@ -98,19 +98,16 @@ ProfileFile::Stamp ProfileFile::CurrentStamp() const
 APIRET ProfileFile::ReadLocked(ProfileData *data, Stamp *stamp, std::string *problem) const
 {
     *stamp = Stamp();
-    UniqueFd fd(open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (!fd) {
-        if (errno == ENOENT) {
+    struct stat st {};
+    auto opened = pm::dos::OpenRegularFile(path_, O_RDONLY | O_CLOEXEC | O_NOCTTY, &st);
+    if (!opened) {
+        if (opened.error() == ERROR_FILE_NOT_FOUND) {
             *data = ProfileData();
             return NO_ERROR;
         }
-        return FromErrno(errno);
+        return opened.error();
     }
-    struct stat st {};
-    if (fstat(fd.get(), &st) != 0)
-        return FromErrno(errno);
-    if (!S_ISREG(st.st_mode))
-        return ERROR_ACCESS_DENIED;
+    UniqueFd fd = std::move(*opened);
     if (st.st_size > kMaxProfileSize) {
         if (problem)
             *problem = "the file is larger than a profile can be";

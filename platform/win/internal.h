@@ -71,8 +71,19 @@ struct Window {
 // style, mp2: the new), so that a control can apply its style bits.
 #define WMP_STYLECHANGED 0x0fe0
 
+// Where a queue's thread sleeps: the lock over the queue's lists and the
+// condition variable it waits on. Every message the thread sends holds a
+// share of it, so that the answering thread can still signal it after the
+// sender has seen its answer and freed the message, its queue or both.
+struct QueueSignal {
+    std::mutex mu;
+    std::condition_variable cv;
+};
+
 // A message sent to a window of another thread, or a call carried to the
-// window-system thread; the sender waits until done.
+// window-system thread; the sender waits until done. The sender owns it and
+// may free it as soon as done is set: the answering side touches nothing of
+// it afterwards, and signals through its own share of reply.
 struct SentMessage {
     HWND hwnd = NULLHANDLE;
     ULONG msg = 0;
@@ -80,7 +91,8 @@ struct SentMessage {
     std::function<MRESULT()> call; // set for carried calls instead of a message
     MRESULT result = nullptr;
     std::atomic<bool> done{false};
-    MsgQueue *sender = nullptr;
+    MsgQueue *sender = nullptr;           // read on the sending thread only
+    std::shared_ptr<QueueSignal> reply;   // the sender's signal
 };
 
 struct Timer {
@@ -107,6 +119,8 @@ public:
     void Wake();
     // Runs every sent message waiting for this thread.
     void ProcessIncoming();
+    // Hands the sender its result and wakes it; sm is not touched afterwards.
+    static void Answer(SentMessage *sm, MRESULT result);
     // Waits until sm is done, answering messages sent to this thread.
     void WaitFor(SentMessage &sm);
     // Blocks until a posted message, a sent message, a timer or Qt work.
@@ -115,8 +129,10 @@ public:
     bool PopTimer(QMSG &qmsg, HWND hwndFilter, bool remove);
     std::chrono::steady_clock::time_point NextTimerDue();
 
-    std::mutex mu;
-    std::condition_variable cv;
+    // Declared before mu and cv, which refer into it.
+    const std::shared_ptr<QueueSignal> signal = std::make_shared<QueueSignal>();
+    std::mutex &mu = signal->mu;
+    std::condition_variable &cv = signal->cv;
     // Work waiting in posted or incoming, readable without the lock, and
     // when a message was last sent here: a thread that had traffic a moment
     // ago spins briefly before it sleeps (see Spin in queue.cpp).
@@ -129,12 +145,34 @@ public:
     int loopDepth = 0;
 };
 
+// The window system's lock: recursive, and it knows whether the calling
+// thread holds it, so that a thread about to wait for another can make sure
+// it does not (the other thread may need the lock to answer).
+class SystemMutex {
+public:
+    void lock()
+    {
+        mu_.lock();
+        ++depth_;
+    }
+    void unlock()
+    {
+        --depth_;
+        mu_.unlock();
+    }
+    static bool HeldHere() { return depth_ > 0; }
+
+private:
+    std::recursive_mutex mu_;
+    static thread_local int depth_;
+};
+
 // The process-wide state of the window system. Thread-safe through mu.
 class WinSystem {
 public:
     static WinSystem &Get();
 
-    std::recursive_mutex mu;
+    SystemMutex mu;
     std::unordered_map<HWND, std::unique_ptr<Window>> windows;
     std::map<std::string, std::unique_ptr<WindowClass>> classes;
     std::unordered_map<std::thread::id, std::unique_ptr<MsgQueue>> queues;
@@ -146,6 +184,8 @@ public:
     Window *Find(HWND hwnd);
     HWND NewHandle();
     MsgQueue *QueueOfThread(std::thread::id tid);
+    // Whether q is a live queue (it may already be freed: never dereferenced).
+    bool HasQueue(const MsgQueue *q);
     MsgQueue *CurrentQueue();
     bool OnGuiThread() const { return std::this_thread::get_id() == guiThread; }
     const WindowClass *FindClass(const std::string &name);

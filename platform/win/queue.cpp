@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -164,14 +166,20 @@ void MsgQueue::ProcessIncoming()
         } else if (Window *w = Lookup(sm->hwnd)) {
             result = CallProc(w, sm->msg, sm->mp1, sm->mp2);
         }
-        MsgQueue *sender = sm->sender;
-        {
-            std::lock_guard lock(sender->mu);
-            sm->result = result;
-            sm->done = true;
-        }
-        sender->cv.notify_all();
+        Answer(sm, result);
     }
+}
+
+void MsgQueue::Answer(SentMessage *sm, MRESULT result)
+{
+    // The sender may free sm (and its queue) the moment done is set.
+    std::shared_ptr<QueueSignal> reply = sm->reply;
+    {
+        std::lock_guard lock(reply->mu);
+        sm->result = result;
+        sm->done = true;
+    }
+    reply->cv.notify_all();
 }
 
 void MsgQueue::WaitFor(SentMessage &sm)
@@ -277,6 +285,12 @@ MsgQueue *WinSystem::CurrentQueue()
     return tlsQueue;
 }
 
+bool WinSystem::HasQueue(const MsgQueue *q)
+{
+    std::lock_guard lock(mu);
+    return std::any_of(queues.begin(), queues.end(), [&](const auto &entry) { return entry.second.get() == q; });
+}
+
 MsgQueue *WinSystem::QueueOfThread(std::thread::id tid)
 {
     std::lock_guard lock(mu);
@@ -318,9 +332,16 @@ void InstallQuitOnSignals()
     sigaction(SIGINT, &sa, nullptr);
 }
 
+thread_local int SystemMutex::depth_ = 0;
+
 void SendAndWait(MsgQueue *target, SentMessage &sm)
 {
     WinSystem &sys = WinSystem::Get();
+    if (SystemMutex::HeldHere()) {
+        // Waiting here would deadlock as soon as the target needs the lock.
+        fprintf(stderr, "window system: a thread waits for another while holding the system lock\n");
+        std::abort();
+    }
     MsgQueue *self = sys.CurrentQueue();
     std::unique_ptr<MsgQueue> temp;
     if (!self) {
@@ -329,11 +350,14 @@ void SendAndWait(MsgQueue *target, SentMessage &sm)
         self = temp.get();
     }
     sm.sender = self;
+    sm.reply = self->signal;
     {
         // Delivered under the system lock so that the queue cannot go away
-        // in between; WinDestroyMsgQueue answers what is left with 0.
+        // in between; WinDestroyMsgQueue answers what is left with 0. The
+        // target may already be gone: find it among the live queues before
+        // touching it.
         std::lock_guard lock(sys.mu);
-        if (sys.QueueOfThread(target->thread) != target) {
+        if (!sys.HasQueue(target)) {
             sm.done = true;
             return;
         }
@@ -430,13 +454,8 @@ BOOL WinDestroyMsgQueue(HMQ hmq)
         left.swap(doomed->incoming);
         doomed->waiting.store(0);
     }
-    for (SentMessage *sm : left) {
-        {
-            std::lock_guard lock(sm->sender->mu);
-            sm->done = true;
-        }
-        sm->sender->cv.notify_all();
-    }
+    for (SentMessage *sm : left)
+        MsgQueue::Answer(sm, nullptr);
     return TRUE;
 }
 
@@ -541,25 +560,43 @@ BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2)
     return FALSE;
 }
 
-ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout)
+namespace {
+
+// Where a timer call for hwnd runs. Timers belong to the window's thread: a
+// call from another thread is carried there (Elsewhere); Here gives this
+// thread's queue, which only this thread can free.
+enum class TimerPlace { None, Here, Elsewhere };
+
+TimerPlace PlaceTimer(HWND hwnd, MsgQueue **ppq)
 {
     WinSystem &sys = WinSystem::Get();
+    *ppq = sys.CurrentQueue();
+    if (!hwnd)
+        return *ppq ? TimerPlace::Here : TimerPlace::None;
+    // The lock is released before the caller waits on another thread.
+    std::lock_guard lock(sys.mu);
+    Window *w = sys.Find(hwnd);
+    if (!w || !w->queue)
+        return TimerPlace::None;
+    if (w->queue->thread != std::this_thread::get_id())
+        return TimerPlace::Elsewhere;
+    *ppq = w->queue;
+    return TimerPlace::Here;
+}
+
+} // namespace
+
+ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout)
+{
     MsgQueue *q = nullptr;
-    if (hwnd) {
-        std::lock_guard lock(sys.mu);
-        Window *w = sys.Find(hwnd);
-        if (!w)
-            return 0;
-        q = w->queue;
-        if (q && q->thread != std::this_thread::get_id()) {
-            // Timers belong to the window's thread: start it there.
-            return WithWindow<ULONG>(hwnd, 0, [&](Window *) { return WinStartTimer(hab, hwnd, idTimer, dtTimeout); });
-        }
-    } else {
-        q = sys.CurrentQueue();
-    }
-    if (!q)
+    switch (PlaceTimer(hwnd, &q)) {
+    case TimerPlace::None:
         return 0;
+    case TimerPlace::Elsewhere:
+        return WithWindow<ULONG>(hwnd, 0, [&](Window *) { return WinStartTimer(hab, hwnd, idTimer, dtTimeout); });
+    case TimerPlace::Here:
+        break;
+    }
     if (!hwnd && idTimer == 0) {
         idTimer = 0x7fff;
         while (std::any_of(q->timers.begin(), q->timers.end(),
@@ -585,21 +622,15 @@ ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout)
 
 BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer)
 {
-    WinSystem &sys = WinSystem::Get();
     MsgQueue *q = nullptr;
-    if (hwnd) {
-        std::lock_guard lock(sys.mu);
-        Window *w = sys.Find(hwnd);
-        if (!w)
-            return FALSE;
-        q = w->queue;
-        if (q && q->thread != std::this_thread::get_id())
-            return WithWindow<BOOL>(hwnd, FALSE, [&](Window *) { return WinStopTimer(hab, hwnd, idTimer); });
-    } else {
-        q = sys.CurrentQueue();
-    }
-    if (!q)
+    switch (PlaceTimer(hwnd, &q)) {
+    case TimerPlace::None:
         return FALSE;
+    case TimerPlace::Elsewhere:
+        return WithWindow<BOOL>(hwnd, FALSE, [&](Window *) { return WinStopTimer(hab, hwnd, idTimer); });
+    case TimerPlace::Here:
+        break;
+    }
     auto it = std::find_if(q->timers.begin(), q->timers.end(),
                            [&](const Timer &t) { return t.hwnd == hwnd && t.id == idTimer; });
     if (it == q->timers.end())

@@ -153,6 +153,19 @@ TEST_F(ListFileTest, UnreadableAndForeignFilesAddNothing)
     EXPECT_EQ(History(0), "");
 }
 
+TEST_F(ListFileTest, AFifoOrDeviceIsRefusedWithoutWaiting)
+{
+    // A FIFO has no writer here: reading it must not wait for one.
+    ASSERT_EQ(mkfifo(Linux("PIPE.TWK").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", Linux("ZERO.TWK"));
+    Insert("C:\\", "KEPT.TXT");
+    AnswerBoxes(2);
+    EXPECT_FALSE(OpenFilesList(Drive("PIPE.TWK").c_str()));
+    EXPECT_FALSE(OpenFilesList(Drive("ZERO.TWK").c_str()));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Could not open file.", "Could not open file."}));
+    EXPECT_EQ(Names(), std::vector<std::string>{"KEPT.TXT"});
+}
+
 TEST_F(ListFileTest, ADamagedListIsReadUpToTheDamageAndSaysSo)
 {
     std::string a = MakeFile("A.TXT");

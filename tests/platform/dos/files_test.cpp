@@ -88,6 +88,27 @@ TEST_F(DosFiles, OpenActionsFollowTheFlags)
               ERROR_ACCESS_DENIED);
 }
 
+TEST_F(DosFiles, WhatIsNotARegularFileIsRefusedWithoutBlocking)
+{
+    // Opening a FIFO for reading would wait for a writer forever; nothing
+    // here may block, for reading, writing or copying.
+    ASSERT_EQ(mkfifo((root.c + "/pipe").c_str(), 0600), 0);
+    const ULONG modes[] = {OPEN_ACCESS_READONLY, OPEN_ACCESS_WRITEONLY, OPEN_ACCESS_READWRITE};
+    for (ULONG mode : modes) {
+        HFILE hf = 0;
+        EXPECT_EQ(Open("C:\\pipe", &hf, OPEN_ACTION_OPEN_IF_EXISTS, mode | kShareNone), ERROR_ACCESS_DENIED) << mode;
+        EXPECT_EQ(Open("C:\\pipe", &hf, OPEN_ACTION_REPLACE_IF_EXISTS, mode | kShareNone), ERROR_ACCESS_DENIED)
+            << mode;
+    }
+    EXPECT_EQ(DosCopy("C:\\pipe", "D:\\copy", 0), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(std::filesystem::exists(root.d + "/copy"));
+    // A character device too.
+    std::filesystem::create_symlink("/dev/zero", root.c + "/zero");
+    HFILE hf = 0;
+    EXPECT_EQ(Open("C:\\zero", &hf, OPEN_ACTION_OPEN_IF_EXISTS, OPEN_ACCESS_READONLY | kShareNone),
+              ERROR_ACCESS_DENIED);
+}
+
 TEST_F(DosFiles, DataWrittenIsReadBack)
 {
     // The layout of a files-list file with one entry.
