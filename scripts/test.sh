@@ -26,6 +26,9 @@ export XDG_RUNTIME_DIR="$runtime"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 # Leaks inside system libraries (fontconfig) are not the program's.
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Races inside Qt's own threads, which Debian does not build for the thread
+# sanitizer; each entry says why it is not the program's.
+export TSAN_OPTIONS="suppressions=$here/tests/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" --timeout 600 "${ctest_args[@]}"

@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace pm::win {
@@ -26,30 +27,48 @@ using Clock = std::chrono::steady_clock;
 
 // Lives on the window-system thread: answers sent messages inside any Qt
 // event loop (Qt's own modal loops included) and wakes the dispatcher for
-// the next timer.
+// the next timer. Other threads nudge it through an eventfd rather than by
+// posting a Qt event: nothing they allocate crosses to this thread, and the
+// wake-up is a plain system call that every tool can see.
 class GuiPump : public QObject {
 public:
-    static constexpr QEvent::Type kSent = QEvent::Type(QEvent::User + 0x51);
-
-    GuiPump()
+    GuiPump() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     {
         waker.setSingleShot(true);
         waker.setTimerType(Qt::PreciseTimer);
-    }
-
-    bool event(QEvent *e) override
-    {
-        if (e->type() == kSent) {
+        if (fd_ < 0)
+            return;
+        auto *notifier = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+        QObject::connect(notifier, &QSocketNotifier::activated, [this] {
+            uint64_t count = 0;
+            ssize_t n = read(fd_, &count, sizeof count);
+            (void)n;
             if (MsgQueue *q = WinSystem::Get().CurrentQueue())
                 q->ProcessIncoming();
-            return true;
-        }
-        return QObject::event(e);
+        });
+    }
+    ~GuiPump() override
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+
+    // Callable from any thread.
+    void Nudge()
+    {
+        uint64_t one = 1;
+        ssize_t n = write(fd_, &one, sizeof one);
+        (void)n;
     }
 
     QTimer waker;
+
+private:
+    int fd_;
 };
 
+// Made on the window-system thread when its queue is created, before any
+// other thread can nudge it.
 GuiPump *Pump()
 {
     static GuiPump *pump = [] {
@@ -129,11 +148,11 @@ void MsgQueue::Deliver(SentMessage *sm)
         sm->sender->lastSentNs.store(NowNs(), std::memory_order_relaxed);
     cv.notify_all();
     // A window-system thread polling in its own loop sees the message; in
-    // any other state (asleep, or inside one of Qt's own loops) an event
-    // reaches it. The counter rose before this test, and the thread clears
+    // any other state (asleep, or inside one of Qt's own loops) the pump's
+    // nudge reaches it. The counter rose before this test, and the thread clears
     // the flag before its last look at the counter, so one of them sees it.
     if (gui && !spinning.load())
-        QCoreApplication::postEvent(Pump(), new QEvent(GuiPump::kSent));
+        Pump()->Nudge();
 }
 
 void MsgQueue::Wake()
@@ -418,6 +437,8 @@ HMQ WinCreateMsgQueue(HAB hab, LONG cmsg)
         return it->second->hmq;
     HMQ hmq = sys.NewHandle();
     auto q = std::make_unique<MsgQueue>(hmq, hab, tid == sys.guiThread);
+    if (q->gui)
+        Pump();
     tlsQueue = q.get();
     sys.queues[tid] = std::move(q);
     return hmq;
