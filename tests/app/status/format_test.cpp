@@ -6,13 +6,13 @@
 #include "status/country.h"
 #include "status/status.h"
 
+#include "platform/dos/germanlocale.h"
+
 #include <gtest/gtest.h>
 
 #include <locale.h>
-#include <stdlib.h>
 #include <string.h>
 
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -125,20 +125,9 @@ TEST_F(LocaleFormat, UnitedStatesAndGermany)
     EXPECT_STREQ(szDate, "12/05/2026");
     EXPECT_STREQ(szTime, "5:04:00 PM");
 
-    // A German locale compiled for the test, so that it does not depend on
-    // what the machine has generated.
-    std::string dir = std::filesystem::temp_directory_path().string() + "/quorvane-locale-XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir.data()));
-    std::string command = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
-    if (system(command.c_str()) != 0 || !std::filesystem::exists(dir + "/de_DE.UTF-8")) {
-        std::filesystem::remove_all(dir);
-        GTEST_SKIP() << "localedef or the de_DE locale sources (Debian package locales) are missing";
-    }
-    setenv("LOCPATH", dir.c_str(), 1);
-    bool set = setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    unsetenv("LOCPATH");
-    std::filesystem::remove_all(dir);
-    ASSERT_TRUE(set);
+    std::string why;
+    if (!testlocale::SetGermanLocale(&why))
+        GTEST_SKIP() << why;
     COUNTRYINFO de = Current();
     FormatDate(&de, szDate, 2026, 12, 5);
     FormatTime(&de, szTime, 17, 4, 0);
