@@ -135,11 +135,10 @@ static VOID ReadStartDirectory(VOID)
 }
 
 // The status settings a first start uses, until stored ones replace them:
-// the boot drive, the long date with the 12-hour time, a refresh every ten
-// seconds.
+// the boot drive and the long date with the 12-hour time; the refresh
+// interval stays the one of step 4.
 static VOID SetDefaultStatusSettings(VOID)
 {
-    msRefresh = 10000;
     iMonitorDisk = (ULONG)(BootDriveLetter() - 'A' + 1);
     szMonitorFile[0] = '\0';
     strcpy(szDateTimeFormat, SZ_DEFAULTDATETIME);
