@@ -7,6 +7,7 @@
 #include "shell/layout.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
+#include "status/status.h"
 
 #include <string.h>
 
@@ -68,10 +69,14 @@ MRESULT EXPENTRY MainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (SHORT1FROMMP(mp1) == ID_LISTWND)
             return ListNotify(hwnd, SHORT2FROMMP(mp1), mp2);
         return 0;
+    case WM_PAINT:
+        return PaintStatusArea(hwnd);
     case WM_TIMER:
-        if (SHORT1FROMMP(mp1) == TID_TITLE)
+        if (SHORT1FROMMP(mp1) == TID_TITLE) {
             RestoreTitle(hwnd);
-        return 0;
+            return 0;
+        }
+        return RefreshStatus(hwnd);
     case WM_INITMENU:
         NoteActiveMenu(hwnd);
         SetMenuStates(HWNDFROMMP(mp2), SHORT1FROMMP(mp1));

@@ -1,6 +1,10 @@
 // Fonts and presentation parameters.
 #include "fonts.h"
 
+#include "layout.h"
+#include "settings.h"
+#include "startup.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -56,11 +60,16 @@ BOOL SetCharBoxFromPoints(HPS hps, FIXED fx, FATTRS *pfattrs)
         WinReleasePS(hpsUse);
     if (!fOk)
         return FALSE;
-    // The box is square in points; only 16 bits of each side are kept.
-    LONG q = fx / 72;
-    pfattrs->lMaxBaselineExt = (USHORT)(((long long)q * alRes[1]) >> 16);
-    pfattrs->lAveCharWidth = (USHORT)(((long long)q * alRes[0]) >> 16);
+    pfattrs->lMaxBaselineExt = CharBoxSide(fx, alRes[1]);
+    pfattrs->lAveCharWidth = CharBoxSide(fx, alRes[0]);
     return TRUE;
+}
+
+// The box is square in points; only 16 bits of each side are kept.
+LONG CharBoxSide(FIXED fx, LONG lDotsPerInch)
+{
+    LONG q = fx / 72;
+    return (USHORT)(((long long)q * lDotsPerInch) >> 16);
 }
 
 BOOL ApplyListFont(HWND hwnd, FIXED fx, const FATTRS *pfattrs)
@@ -93,5 +102,14 @@ BOOL CreateLogicalFont(HWND hwnd, HPS hps, FATTRS *pfattrs, LONG lcid)
         GpiSetCharSet(hpsUse, LCID_DEFAULT);
     if (!hps)
         WinReleasePS(hpsUse);
+    return fOk;
+}
+
+BOOL ApplyStatusFont(HWND hwndClient)
+{
+    BOOL fOk = CreateLogicalFont(hwndClient, hpsClient, &winfo.fattrsStatus, LCID_STATUSFONT);
+    cyStatusLine = 2 * winfo.fattrsStatus.lMaxBaselineExt;
+    LayoutClient(hwndClient);
+    WinInvalidateRect(hwndClient, NULL, TRUE);
     return fOk;
 }

@@ -9,11 +9,12 @@
 #include "helpers.h"
 #include "ids.h"
 #include "layout.h"
+#include "presspace.h"
 #include "settings.h"
 #include "filelist/filerec.h"
 #include "filelist/listfile.h"
 #include "launcher/progentry.h"
-#include "print/infops.h"
+#include "status/status.h"
 
 #include <ctype.h>
 #include <stdio.h>
@@ -42,6 +43,7 @@ PSZ apszHistory[CHISTORY];
 PSZ apszFind[CFIND];
 
 ULONG msRefresh;
+ULONG iMonitorDisk;
 LONG cyHScroll;
 BOOL searchSubdirs;
 HEV hevWorkerDone;
@@ -56,6 +58,7 @@ static_assert(CCHPATHBUF == CCHMAXPATH, "path buffers hold one platform path");
 #define SZ_REMOVEWORD "REMOVE_TRWK_NOW"
 #define SZ_PROFILEFILE "\\Tarnwick.ini"
 #define SZ_HELPLIBRARY "Tarnwick.hlp"
+#define SZ_DEFAULTDATETIME "%A, %B %d %Y - %I:%M %p"
 // The directory, SZ_PROFILEFILE and the NUL fill one path buffer.
 #define CCHPROFILEDIRMAX (CCHPATHBUF - 1 - (sizeof SZ_PROFILEFILE - 1))
 
@@ -105,6 +108,7 @@ static VOID ResetCounters(VOID)
     cUtilities = cBrowsers = 0;
     iFirstUtility = iFirstBrowser = 0;
     searchSubdirs = TRUE;
+    ResetStatusValues();
 }
 
 static VOID ClearProgramList(VOID)
@@ -128,6 +132,17 @@ static VOID ReadStartDirectory(VOID)
     if (DosQueryCurrentDir(0, (PBYTE)szStartDir, &cb) != NO_ERROR)
         szStartDir[0] = '\0';
     findPattern[0] = BootDriveLetter();
+}
+
+// The status settings a first start uses, until stored ones replace them:
+// the boot drive and the long date with the 12-hour time; the refresh
+// interval stays the one of step 4.
+static VOID SetDefaultStatusSettings(VOID)
+{
+    iMonitorDisk = (ULONG)(BootDriveLetter() - 'A' + 1);
+    szMonitorFile[0] = '\0';
+    strcpy(szDateTimeFormat, SZ_DEFAULTDATETIME);
+    fClockSeconds = FormatShowsSeconds(szDateTimeFormat);
 }
 
 static VOID QueryCountry(VOID)
@@ -418,6 +433,8 @@ BOOL StartUp(int argc, char *argv[], PULONG pulExitCode)
     ApplyListFont(hwndList, winfo.fxListPointSize, &winfo.fattrsList);
     CreateLogicalFont(hwndClient, hpsClient, &winfo.fattrsStatus, LCID_STATUSFONT);
     PlaceFrame(hwndFrame, &winfo.swpFrame, FALSE);
+    // 21
+    SetDefaultStatusSettings();
     // 22 to 26
     LayoutClient(hwndClient);
     WinStartTimer(hab, hwndClient, TID_REFRESH, msRefresh);
@@ -432,6 +449,8 @@ BOOL StartUp(int argc, char *argv[], PULONG pulExitCode)
     LoadHistory();
     UpdateRecentMenu(NULL);
     LoadFindList();
+    // 32
+    WinSendMsg(hwndClient, WM_TIMER, 0, 0);
     // 33, 34: the name stays the current one even when it cannot be read.
     if (pszArgument && TakeListFileArgument(pszArgument))
         OpenFilesList(szListFile);

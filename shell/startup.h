@@ -34,6 +34,7 @@ extern PSZ apszHistory[CHISTORY];
 extern PSZ apszFind[CFIND];
 
 extern ULONG msRefresh;
+extern ULONG iMonitorDisk;     // the disk the status area shows, 1 = A:
 extern LONG cyHScroll;        // height of a horizontal scroll bar
 extern BOOL searchSubdirs;
 extern HEV hevWorkerDone;     // posted when the search or print thread ends

@@ -6,6 +6,8 @@
 #include "win/internal.h"
 #include "win/peer.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <vector>
 
@@ -155,8 +157,10 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL *prcl, BOOL fIncludeChildren)
 BOOL WinUpdateWindow(HWND hwnd)
 {
     return WithWindow<BOOL>(hwnd, FALSE, [&](Window *w) -> BOOL {
+        // Qt collects invalid regions in the top-level window and paints
+        // them on its next update request: send that request now.
         if (w->peer)
-            w->peer->repaint();
+            QCoreApplication::sendPostedEvents(w->peer->window(), QEvent::UpdateRequest);
         return TRUE;
     });
 }

@@ -384,6 +384,8 @@ LONG WinQueryClassName(HWND hwnd, LONG cchMax, PCHAR pch);
 HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint);
 BOOL WinEndPaint(HPS hps);
 BOOL WinInvalidateRect(HWND hwnd, const RECTL *prcl, BOOL fIncludeChildren);
+// Paints what is invalid in hwnd's top-level window now, before returning;
+// nothing when nothing is invalid.
 BOOL WinUpdateWindow(HWND hwnd);
 BOOL WinFillRect(HPS hps, const RECTL *prcl, LONG lColor);
 // A presentation space for queries (font metrics, text extents) outside a

@@ -6,6 +6,7 @@
 #include "ids.h"
 #include "shell/layout.h"
 #include "shell/settings.h"
+#include "status/status.h"
 
 #include <QApplication>
 #include <QTest>
@@ -443,6 +444,19 @@ TEST_F(ShellStartupTest, BuffersStartWithTheirInitialTexts)
     EXPECT_NE(hpsClient, NULLHANDLE);
     EXPECT_NE(hwndList, NULLHANDLE);
     EXPECT_EQ(WinWindowFromID(hwndClient, ID_LISTWND), hwndList);
+}
+
+// The first refresh at the end of start-up fills the shown panels: the
+// clock in the default format and the boot drive's usage.
+TEST_F(ShellStartupTest, TheStatusAreaHasItsValuesOnceStarted)
+{
+    StartFresh();
+    EXPECT_EQ(iMonitorDisk, 3u);
+    EXPECT_STREQ(szDateTimeFormat, "%A, %B %d %Y - %I:%M %p");
+    EXPECT_FALSE(fClockSeconds);
+    EXPECT_NE(szDateTimeText[0], '\0');
+    EXPECT_EQ(strncmp(szDiskUsageText, "C: ", 3), 0) << szDiskUsageText;
+    EXPECT_STREQ(szMonitorText, "") << "the monitor panel is not shown";
 }
 
 // ---------------------------------------------------------------------------

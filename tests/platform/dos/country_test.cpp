@@ -3,10 +3,10 @@
 #include <stdlib.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "dos/dos.h"
+#include "germanlocale.h"
 
 namespace {
 
@@ -52,22 +52,11 @@ TEST_F(DosCountry, CLocaleGivesUnitedStatesValues)
     EXPECT_EQ(cb, sizeof head);
 }
 
-// A locale compiled for the test, so that it does not depend on what the
-// machine has generated.
 TEST_F(DosCountry, GermanLocaleGivesDayMonthYearAndTheTwentyFourHourClock)
 {
-    std::string dir = std::filesystem::temp_directory_path().string() + "/quorvane-locale-XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir.data()));
-    std::string command = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
-    if (system(command.c_str()) != 0 || !std::filesystem::exists(dir + "/de_DE.UTF-8")) {
-        std::filesystem::remove_all(dir);
-        GTEST_SKIP() << "localedef or the de_DE locale sources (Debian package locales) are missing";
-    }
-    setenv("LOCPATH", dir.c_str(), 1);
-    bool set = setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    unsetenv("LOCPATH");
-    std::filesystem::remove_all(dir);
-    ASSERT_TRUE(set);
+    std::string why;
+    if (!testlocale::SetGermanLocale(&why))
+        GTEST_SKIP() << why;
 
     COUNTRYINFO ci = Query();
     EXPECT_EQ(ci.country, 49u);

@@ -44,6 +44,19 @@ MRESULT PaintAndForget(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     return nullptr;
 }
 
+int g_paints = 0;
+
+MRESULT CountPaints(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg != WM_PAINT)
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &g_update);
+    WinFillRect(hps, &g_update, CLR_WHITE);
+    WinEndPaint(hps);
+    ++g_paints;
+    return nullptr;
+}
+
 QImage Grab(HWND hwnd)
 {
     pm::win::Window *w = pm::win::Lookup(hwnd);
@@ -101,6 +114,26 @@ TEST(GpiPaint, OwnSpaceDrawsWithItsFontAndColoursInPmCoordinates)
     EXPECT_TRUE(GpiDestroyPS(g_hps));
     EXPECT_EQ(DevCloseDC(hdc), DEV_OK);
     g_hps = NULLHANDLE;
+    WinDestroyWindow(hwnd);
+}
+
+TEST(GpiPaint, UpdateWindowPaintsWhatIsInvalidAtOnceAndNothingElse)
+{
+    HWND hwnd = MakeWindow(CountPaints, 100, 80, "GpiPaintUpdate");
+    WinShowWindow(hwnd, TRUE);
+    ASSERT_TRUE(pmtest::RunUntil([] { return g_paints > 0; }));
+    g_paints = 0;
+    WinUpdateWindow(hwnd);
+    EXPECT_EQ(g_paints, 0) << "nothing invalid, nothing painted";
+    RECTL rcl = {10, 20, 30, 40};
+    WinInvalidateRect(hwnd, &rcl, FALSE);
+    EXPECT_EQ(g_paints, 0) << "invalidating alone does not paint";
+    WinUpdateWindow(hwnd);
+    EXPECT_EQ(g_paints, 1);
+    EXPECT_EQ(g_update.xLeft, 10);
+    EXPECT_EQ(g_update.yBottom, 20);
+    EXPECT_EQ(g_update.xRight, 30);
+    EXPECT_EQ(g_update.yTop, 40);
     WinDestroyWindow(hwnd);
 }
 

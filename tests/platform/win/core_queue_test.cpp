@@ -178,6 +178,52 @@ TEST_F(QueueTest, RestartedTimerFiresOnceAPeriodAfterTheRestart)
     EXPECT_GE(timerTicks.front() - restart, period);
 }
 
+std::atomic<int> workerTicks{0};
+
+MRESULT EXPENTRY WorkerTimerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg != WM_TIMER)
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (++workerTicks == 3) {
+        WinStopTimer(WinQueryAnchorBlock(hwnd), hwnd, SHORT1FROMMP(mp1));
+        WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
+    }
+    return nullptr;
+}
+
+// A worker's timer ticks in the worker's own loop, and a timer the worker
+// starts on a window of the main thread ticks in the main thread's loop.
+TEST_F(QueueTest, TimersStartedFromAWorkerThreadTick)
+{
+    workerTicks = 0;
+    timerTicks.clear();
+    std::atomic<bool> done{false};
+    std::atomic<ULONG> mainTimer{0};
+    std::thread worker([&] {
+        HAB h = WinInitialize(0);
+        HMQ q = WinCreateMsgQueue(h, 0);
+        WinRegisterClass(h, "QueueTimerWorker", WorkerTimerProc, 0, 0);
+        HWND obj = WinCreateWindow(HWND_OBJECT, "QueueTimerWorker", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 3,
+                                   nullptr, nullptr);
+        mainTimer = WinStartTimer(h, hwnd, 9, 20);
+        if (WinStartTimer(h, obj, 5, 20)) {
+            QMSG qmsg;
+            while (WinGetMsg(h, &qmsg, NULLHANDLE, 0, 0))
+                WinDispatchMsg(h, &qmsg);
+        }
+        WinDestroyWindow(obj);
+        WinDestroyMsgQueue(q);
+        WinTerminate(h);
+        done = true;
+    });
+    EXPECT_TRUE(pmtest::RunUntil([&] { return done.load() && timerTicks.size() >= 2; }));
+    worker.join();
+    WinStopTimer(hab, hwnd, 9);
+    EXPECT_EQ(mainTimer.load(), 9u);
+    EXPECT_EQ(workerTicks.load(), 3);
+    EXPECT_GE(timerTicks.size(), 2u);
+}
+
 TEST(QueueHandles, InvalidHandlesFailQuietly)
 {
     HAB hab = pmtest::StartWindowSystem();

@@ -1,5 +1,5 @@
 // Information presentation spaces and their device contexts.
-#include "infops.h"
+#include "presspace.h"
 
 HPS OpenInfoPS(HWND hwnd)
 {

@@ -1,0 +1,140 @@
+// Painting the status area: the main client's WM_PAINT. Panels are drawn
+// in the client presentation space, where the status font is logical font
+// LCID_STATUSFONT.
+#include "status.h"
+
+#include "testhooks.h"
+#include "shell/layout.h"
+#include "shell/settings.h"
+#include "shell/startup.h"
+
+#include <string.h>
+
+static VOID DrawPanelText(HPS hps, const RECTL *prcl, PCSZ pszText)
+{
+    DrawPanelFrame(hps, prcl, FALSE);
+    RECTL rcl = *prcl;
+    WinDrawText(hps, -1, pszText, &rcl, winfo.clrStatusText, winfo.clrStatusBackground, DT_CENTER | DT_VCENTER);
+}
+
+static VOID PaintDateTime(HPS hps, const RECTL *prcl)
+{
+    DrawPanelText(hps, prcl, szDateTimeText);
+}
+
+static VOID PaintSummary(HPS hps, const RECTL *prcl)
+{
+    CHAR szText[CCHSTATUSTEXT];
+    FormatSummary(szText, sizeof szText);
+    DrawPanelText(hps, prcl, szText);
+}
+
+static VOID PaintDiskUsage(HPS hps, const RECTL *prcl)
+{
+    DrawPanelText(hps, prcl, szDiskUsageText);
+}
+
+static VOID PaintMonitor(HPS hps, const RECTL *prcl)
+{
+    DrawPanelText(hps, prcl, szMonitorText);
+}
+
+// Two raised boxes, used and free, side by side in the sunken panel; their
+// boundary moves with the used fraction. A disk without space shows the
+// panel alone.
+static VOID PaintDiskGraph(HPS hps, const RECTL *prcl)
+{
+    DrawPanelFrame(hps, prcl, FALSE);
+    if (ulDiskTotalK == 0)
+        return;
+    LONG h = winfo.fattrsList.lMaxBaselineExt / 2;
+    RECTL rclClient;
+    WinQueryWindowRect(hwndClient, &rclClient);
+    float f = (float)(ulDiskTotalK - ulDiskFreeK) / (float)ulDiskTotalK;
+    RECTL rclUsed = {h, prcl->yBottom + h, (LONG)((float)(rclClient.xRight - h) * f), prcl->yTop - h};
+    // An almost empty disk would put the boundary left of the used box's
+    // own left edge: the used box is then empty and the free box fills all.
+    if (rclUsed.xRight < rclUsed.xLeft)
+        rclUsed.xRight = rclUsed.xLeft;
+    RECTL rclFree = {rclUsed.xRight, rclUsed.yBottom, prcl->xRight - h, rclUsed.yTop};
+    if (rclUsed.xRight > rclUsed.xLeft)
+        DrawPanelFrame(hps, &rclUsed, TRUE);
+    if (rclFree.xRight > rclFree.xLeft)
+        DrawPanelFrame(hps, &rclFree, TRUE);
+}
+
+// The panels in the order they are painted.
+static const struct {
+    ULONG flOption;
+    const RECTL *prcl;
+    VOID (*pfnPaint)(HPS hps, const RECTL *prcl);
+} aPanels[] = {
+    {WO_DATETIME, &rclDateTime, PaintDateTime},
+    {WO_SUMMARY, &rclSummary, PaintSummary},
+    {WO_DISKUSAGE, &rclDiskUsage, PaintDiskUsage},
+    {WO_DISKGRAPH, &rclDiskGraph, PaintDiskGraph},
+    {WO_MONITOR, &rclMonitor, PaintMonitor},
+};
+
+static VOID DrawLine(HPS hps, LONG lColor, LONG y, LONG xRight)
+{
+    POINTL ptl = {0, y};
+    GpiSetColor(hps, lColor);
+    GpiMove(hps, &ptl);
+    ptl.x = xRight;
+    GpiLine(hps, &ptl);
+}
+
+// An etched line pair in each of the two pels the layout leaves above and
+// below the list.
+static VOID DrawListSeparators(HPS hps)
+{
+    DrawLine(hps, SYSCLR_BUTTONDARK, rclList.yTop, rclList.xRight);
+    DrawLine(hps, SYSCLR_BUTTONLIGHT, rclList.yTop + 1, rclList.xRight);
+    DrawLine(hps, SYSCLR_BUTTONLIGHT, rclList.yBottom, rclList.xRight);
+    DrawLine(hps, SYSCLR_BUTTONDARK, rclList.yBottom - 1, rclList.xRight);
+}
+
+LONG DrawPanelFrame(HPS hps, const RECTL *prcl, BOOL fRaised)
+{
+    FONTMETRICS fm;
+    memset(&fm, 0, sizeof fm);
+    GpiQueryFontMetrics(hps, sizeof fm, &fm);
+    LONG dy = fm.lMaxBaselineExt / 4;
+    LONG dx = fm.lAveCharWidth;
+    WinFillRect(hps, prcl, SYSCLR_BUTTONMIDDLE);
+    POINTL aptl[4] = {
+        {prcl->xLeft + dx, prcl->yBottom + dy},
+        {prcl->xLeft + dx, prcl->yTop - dy - 1},
+        {prcl->xRight - dx - 1, prcl->yTop - dy - 1},
+        {prcl->xRight - dx - 1, prcl->yBottom + dy},
+    };
+    // Left and top edges in one colour, right and bottom in the other.
+    GpiSetColor(hps, fRaised ? SYSCLR_BUTTONLIGHT : SYSCLR_BUTTONDARK);
+    GpiMove(hps, &aptl[0]);
+    GpiPolyLine(hps, 2, &aptl[1]);
+    GpiSetColor(hps, fRaised ? SYSCLR_BUTTONDARK : SYSCLR_BUTTONLIGHT);
+    POINTL aptlRest[2] = {aptl[3], aptl[0]};
+    GpiMove(hps, &aptl[2]);
+    GpiPolyLine(hps, 2, aptlRest);
+    return dy;
+}
+
+MRESULT PaintStatusArea(HWND hwnd)
+{
+    RECTL rclUpdate;
+    HPS hps = WinBeginPaint(hwnd, hpsClient, &rclUpdate);
+    if (!hps)
+        return 0;
+    WinFillRect(hps, &rclUpdate, winfo.clrStatusBackground);
+    for (const auto &panel : aPanels) {
+        RECTL rcl;
+        if (!(winfo.flOptions & panel.flOption) || !WinIntersectRect(hab, &rcl, panel.prcl, &rclUpdate))
+            continue;
+        status::test::CountPaint(panel.flOption);
+        panel.pfnPaint(hps, panel.prcl);
+    }
+    DrawListSeparators(hps);
+    WinEndPaint(hps);
+    return 0;
+}
