@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace pm::win::cnr {
 
@@ -156,6 +159,62 @@ void CnrDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
             painter->drawLine(r.bottomLeft(), r.bottomRight());
         painter->restore();
     }
+}
+
+namespace {
+
+// The margin the style keeps on each side of an item's text.
+int TextMargin(const QStyleOptionViewItem &option)
+{
+    QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+    return style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, option.widget) + 1;
+}
+
+// How wide the text under an icon may run before it wraps.
+int IconTextWidth(const QStyleOptionViewItem &option)
+{
+    return std::max(option.decorationSize.width() + 2 * kPad, kIconTextChars * option.fontMetrics.averageCharWidth());
+}
+
+// The text broken into lines no wider than width: at blanks where it can,
+// anywhere in a word longer than a line.
+QString Wrapped(const QString &text, const QFont &font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrap);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines.join(QChar::LineSeparator);
+}
+
+} // namespace
+
+void ListDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    // The icon view asks for wrapped text under the icon; the style would
+    // wrap only at blanks and cut what is left, so the lines are made here.
+    if (option->decorationPosition == QStyleOptionViewItem::Top &&
+        (option->features & QStyleOptionViewItem::WrapText))
+        option->text = Wrapped(option->text, option->font, IconTextWidth(*option) - 2 * TextMargin(*option));
+}
+
+QSize ListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    // The style measures wrapped text against the item's rectangle: the
+    // lines made above fit this one.
+    opt.rect = QRect(0, 0, IconTextWidth(opt), QWIDGETSIZE_MAX);
+    QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+    return style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), opt.widget);
 }
 
 } // namespace pm::win::cnr

@@ -112,10 +112,12 @@ View::View(CnrExtra &c, CnrPeer *peer)
     QObject::connect(peer->splitter, &QSplitter::splitterMoved, model_.get(), [this](int pos, int) {
         c_.xSplit = pos;
     });
-    peer->list->setUniformItemSizes(true);
+    // Items are as large as their own text (ListDelegate), not all as
+    // large as the first one.
+    peer->list->setItemDelegate(listDelegate_.get());
+    peer->list->setUniformItemSizes(false);
     peer->list->setMovement(QListView::Static);
     peer->list->setResizeMode(QListView::Adjust);
-    peer->list->setTextElideMode(Qt::ElideMiddle);
 }
 
 View::~View()
@@ -127,6 +129,7 @@ View::~View()
         (void)model_.release();
         (void)sm_.release();
         (void)delegate_.release();
+        (void)listDelegate_.release();
         (void)events_.release();
         (void)timer_.release();
     }
@@ -537,9 +540,9 @@ void View::ApplyViewAttributes()
                              ? QSize(c_.slBitmapOrIcon.cx, c_.slBitmapOrIcon.cy)
                              : QSize(kLargeIcon, kLargeIcon);
             l->setIconSize(icon);
-            QFontMetrics fm(p->font());
-            l->setGridSize(QSize(std::max(icon.width() + 2 * kPad, kIconTextChars * fm.averageCharWidth()),
-                                 icon.height() + 2 * fm.height() + kPad));
+            // No grid: a grid cell is one size for all, and each item here
+            // is as tall as its name's lines.
+            l->setGridSize(QSize());
             l->setSpacing(kPad);
         }
         Attach(l, true);

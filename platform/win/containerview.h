@@ -101,6 +101,18 @@ private:
     const CnrModel &model_;
 };
 
+// Items of the list view. Each is as large as its own text: in icon view
+// the text wraps under the icon, at blanks where it can and anywhere in a
+// long word, so that a whole name shows however long it is; in name and
+// text views it stays on one line.
+class ListDelegate : public QStyledItemDelegate {
+public:
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+};
+
 // The peer: an optional title over a stack of the list view and the
 // details splitter.
 class CnrPeer : public QWidget {
@@ -193,6 +205,7 @@ private:
     std::unique_ptr<CnrModel> model_;
     std::unique_ptr<QItemSelectionModel> sm_;
     std::unique_ptr<CnrDelegate> delegate_;
+    std::unique_ptr<ListDelegate> listDelegate_ = std::make_unique<ListDelegate>();
     std::unique_ptr<ViewEvents> events_;
     std::unique_ptr<QTimer> timer_ = std::make_unique<QTimer>();
     bool structureDirty_ = false;

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSplitterHandle>
+#include <QTextLayout>
 #include <QTime>
 
 using namespace cnrtest;
@@ -251,6 +252,66 @@ TEST_F(CnrViewTest, ListViewsShowTheirOwnText)
     SetView(CV_DETAIL);
     EXPECT_EQ(Active(), RightPane());
     EXPECT_FALSE(RightPane()->horizontalHeader()->isVisible()) << "titles only with CA_DETAILSVIEWTITLES";
+}
+
+// Whether the item of a row has room for its whole text: on one line in the
+// name and text views, wrapped (at blanks, or anywhere in a long word) under
+// the icon in icon view.
+::testing::AssertionResult ShowsWholeText(QListView *list, int row)
+{
+    QModelIndex index = list->model()->index(row, 0);
+    QString text = index.data().toString();
+    QRect item = list->visualRect(index);
+    QFontMetrics fm(list->font());
+    if (list->viewMode() == QListView::ListMode) {
+        int icon = index.data(Qt::DecorationRole).isNull() ? 0 : list->iconSize().width();
+        if (item.width() >= fm.horizontalAdvance(text) + icon)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << text.toStdString() << ": " << item.width() << " px wide";
+    }
+    QTextLayout layout(text, list->font());
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrap);
+    int lines = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++lines)
+        line.setLineWidth(item.width());
+    layout.endLayout();
+    if (item.width() > list->iconSize().width() && item.height() >= list->iconSize().height() + lines * fm.height())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << text.toStdString() << ": " << item.width() << " x " << item.height()
+                                         << " for " << lines << " lines";
+}
+
+TEST_F(CnrViewTest, ListViewItemsShowTheirWholeNames)
+{
+    const std::string names[] = {"name with blanks.txt", "_under.txt", "ALPHA.TXT", "BRAVO.TXT", "CHARLIE.TXT",
+                                 "DELTA.TXT", "ECHO.TXT", "FOXTROT.TXT",
+                                 "a-name-without-any-blank-" + std::string(180, 'x') + ".txt",
+                                 "a much longer name with several blanks that has to wrap over more lines than one.txt"};
+    for (const std::string &name : names) {
+        FILEREC *r = NewRecord(name.c_str());
+        r->core.hptrIcon = WinQuerySysPointer(HWND_DESKTOP, SPTR_FILE, FALSE);
+        Insert(r);
+    }
+    Invalidate();
+    for (ULONG attr : {ULONG(CV_NAME | CV_FLOW), ULONG(CV_NAME), ULONG(CV_TEXT | CV_FLOW), ULONG(CV_ICON)}) {
+        SCOPED_TRACE(attr);
+        SetView(attr);
+        WinSendMsg(cnr, CM_ARRANGE, nullptr, nullptr);
+        Pump(50);
+        QListView *list = List();
+        int rows = list->model()->rowCount();
+        ASSERT_EQ(rows, 10);
+        for (int row = 0; row < rows; ++row)
+            EXPECT_TRUE(ShowsWholeText(list, row));
+    }
+    // Under its icon each name takes the room its own text needs.
+    QListView *list = List();
+    auto item = [&](int row) { return list->visualRect(list->model()->index(row, 0)); };
+    EXPECT_LT(item(1).width(), item(0).width());
+    EXPECT_GT(item(8).height(), item(1).height()) << "a long name wraps onto more lines";
 }
 
 TEST_F(CnrViewTest, FontPresentationParameterReachesTheViews)
