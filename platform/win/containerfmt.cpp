@@ -38,16 +38,18 @@ QString CountryDate(const CDATE &date)
         return QString();
     const COUNTRYINFO &ci = Country();
     const char *sep = ci.szDateSeparator;
+    // Month and day are padded alike, wherever they stand, so that the
+    // dates of a column line up.
     char text[32];
     switch (ci.fsDateFmt) {
     case 1:
-        std::snprintf(text, sizeof text, "%d%s%.2d%s%.2d", date.day, sep, date.month, sep, year);
+        std::snprintf(text, sizeof text, "%.2d%s%.2d%s%d", date.day, sep, date.month, sep, year);
         break;
     case 2:
         std::snprintf(text, sizeof text, "%d%s%.2d%s%.2d", year, sep, date.month, sep, date.day);
         break;
     default:
-        std::snprintf(text, sizeof text, "%d%s%.2d%s%.2d", date.month, sep, date.day, sep, year);
+        std::snprintf(text, sizeof text, "%.2d%s%.2d%s%d", date.month, sep, date.day, sep, year);
         break;
     }
     return QString::fromUtf8(text);

@@ -142,14 +142,20 @@ TEST_F(CnrViewTest, CellsShowTheFieldsInTheCountryFormat)
     ULONG cb = 0;
     ASSERT_EQ(DosQueryCtryInfo(sizeof ci, &cc, &ci, &cb), 0u);
     QString ds = QString::fromUtf8(ci.szDateSeparator), ts = QString::fromUtf8(ci.szTimeSeparator);
-    QString date = ci.fsDateFmt == 1   ? "5" + ds + "03" + ds + "2003"
-                   : ci.fsDateFmt == 2 ? "2003" + ds + "03" + ds + "05"
-                                       : "3" + ds + "05" + ds + "2003";
-    EXPECT_EQ(cell(5), date);
+    // Month and day have two digits wherever they stand.
+    auto date = [&](QString y, QString m, QString d) {
+        return ci.fsDateFmt == 1 ? d + ds + m + ds + y : ci.fsDateFmt == 2 ? y + ds + m + ds + d : m + ds + d + ds + y;
+    };
+    EXPECT_EQ(cell(5), date("2003", "03", "05"));
     EXPECT_EQ(cell(6), "10" + ts + "15" + ts + "36" + (ci.fsTimeFmt == 0 ? " AM" : ""));
     EXPECT_EQ(cell(7), "first line second line");
     EXPECT_EQ(cell(8), "");
     EXPECT_EQ(m->index(0, 4).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
+    r->fileDate = CDATE{15, 12, 2026};
+    r->fileTime = CTIME{0, 5, 9, 0};
+    Invalidate();
+    EXPECT_EQ(cell(5), date("2026", "12", "15"));
+    EXPECT_EQ(cell(6), ci.fsTimeFmt == 0 ? "12" + ts + "05" + ts + "09 AM" : "0" + ts + "05" + ts + "09");
 }
 
 TEST_F(CnrViewTest, ColumnWidthIsThePresentWidthInPixels)
