@@ -49,6 +49,8 @@ constexpr const char *kFileDialogClass = "PM_FILEDIALOG";
 // these roles of its model.
 constexpr int kPlaceUrlRole = Qt::UserRole + 1;
 constexpr int kPlaceEnabledRole = Qt::UserRole + 2;
+// What a name past the longest path of the drives is told.
+constexpr const char *kTooLong = "\nThe name is longer than 259 characters.";
 // A dialog smaller than this shows too little of a folder to choose from.
 constexpr QSize kMinimumSize(640, 420);
 
@@ -362,7 +364,7 @@ public:
             auto drive = pm::dos::ToDrivePath(Str(info.absoluteFilePath()));
             if (!drive) {
                 Refuse(Str(file) + (drive.error() == ERROR_FILENAME_EXCED_RANGE
-                                        ? "\nThe name is too long for a path of the drives."
+                                        ? kTooLong
                                         : "\nThe file lies on no drive, so it cannot be chosen here. "
                                           "Choose a file on one of the drives in the side bar."));
                 return;
@@ -436,8 +438,9 @@ private:
         }
         auto linux = pm::dos::ToLinuxPath(drivePath);
         if (!linux) {
-            Refuse(drivePath + (linux.error() == ERROR_INVALID_DRIVE ? "\nThere is no such drive."
-                                                                     : "\nThe folder does not exist."));
+            Refuse(drivePath + (linux.error() == ERROR_INVALID_DRIVE          ? "\nThere is no such drive."
+                                : linux.error() == ERROR_FILENAME_EXCED_RANGE ? kTooLong
+                                                                              : "\nThe folder does not exist."));
             return std::nullopt;
         }
         return QStr(*linux);

@@ -198,12 +198,15 @@ TEST_F(FileDialogTest, RefusedNamesKeepTheDialogOpen)
 {
     // A file outside every drive (this root has no Z: for /), a missing
     // file where only existing ones may be chosen, a drive that does not
-    // exist: each is reported, and the dialog waits for a better name.
+    // exist, a path too long: each is reported, and the dialog waits for a
+    // better name.
     testroot::WriteFile(root.base + "/outside.txt", "x");
     std::vector<std::pair<std::string, std::string>> refusals = {
         {root.base + "/outside.txt", "no drive"},
         {"missing.txt", "does not exist"},
         {"Q:\\x.txt", "no such drive"},
+        // An existing folder and a name that together pass 259 characters.
+        {"C:\\LISTS\\" + std::string(276, 'n') + ".txt", "longer than 259 characters"},
     };
     std::vector<std::string> texts;
     std::vector<bool> stillOpen;
