@@ -6,6 +6,7 @@
 #include "ids.h"
 #include "shell/layout.h"
 #include "shell/settings.h"
+#include "win/internal.h"
 
 #include <QApplication>
 #include <QTest>
@@ -472,6 +473,20 @@ TEST_F(ShellStartupTest, TheFrameCannotBeTrackedBelowTwoButtonsByThree)
     EXPECT_GT(cxButton, 0);
     EXPECT_EQ(ti.ptlMinTrackSize.x, 2 * cxButton);
     EXPECT_EQ(ti.ptlMinTrackSize.y, 3 * cyButton);
+
+    // The window manager learns the same minimum from the start, and a
+    // person's resize does not lower it.
+    QWidget *peer = pm::win::Lookup(hwndFrame)->peer;
+    const QSize minimum(2 * cxButton, 3 * cyButton);
+    EXPECT_TRUE(shelltest::RunUntil([&] { return peer->minimumSize() == minimum; }))
+        << peer->minimumSize().width() << " x " << peer->minimumSize().height();
+    peer->resize(minimum.width() + 40, minimum.height() + 10);
+    shelltest::RunUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(peer->minimumSize(), minimum);
+    peer->resize(minimum.width() - 20, minimum.height() - 20);
+    shelltest::RunUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(peer->minimumSize(), minimum);
+    EXPECT_EQ(peer->size(), minimum) << "a person cannot drag it smaller";
 }
 
 TEST_F(ShellStartupTest, TheTitleTimerRestoresTheTitleAndStops)
@@ -494,6 +509,7 @@ TEST_F(ShellStartupTest, HelpIsThereWithTheLibraryAndOnlyAMessageWithoutIt)
         EXPECT_EQ(LONGFROMMR(WinSendMsg(hwndHelp, HM_DISPLAY_HELP, MPFROMSHORT(panel), MPFROMSHORT(HM_RESOURCEID))),
                   0u)
             << panel;
+
     Close();
 
     // Neither beside the test program, nor in the current directory, nor in HELP.
