@@ -6,12 +6,15 @@
 #include "ids.h"
 #include "shell/layout.h"
 #include "shell/settings.h"
+#include "hm/helplib.h"
+#include "hm/hminternal.h"
 #include "win/internal.h"
 
 #include <QApplication>
 #include <QTest>
 
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -510,6 +513,29 @@ TEST_F(ShellStartupTest, HelpIsThereWithTheLibraryAndOnlyAMessageWithoutIt)
                   0u)
             << panel;
 
+    // Contents lists the panels: its page links to every other panel.
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(hwndHelp, HM_HELP_CONTENTS, 0, 0)), 0u);
+    auto shown = pm::hm::QueryHelpWindow(hwndHelp);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->heading, "Contents");
+    auto path = pm::hm::LocateHelpLibrary("Tarnwick.hlp");
+    ASSERT_TRUE(path);
+    auto loaded = pm::hm::LoadHelpLibrary(*path);
+    ASSERT_TRUE(loaded);
+    const pm::hm::HelpLibrary &lib = loaded.value().library;
+    const pm::hm::Panel *contents = lib.Find(shown->panel);
+    ASSERT_NE(contents, nullptr);
+    std::set<USHORT> listed;
+    for (const pm::hm::Block &block : contents->body)
+        for (const pm::hm::InlineText &item : block.items)
+            for (const pm::hm::Span &span : item)
+                if (span.kind == pm::hm::SpanKind::Link)
+                    listed.insert(span.target);
+    for (const pm::hm::Panel &panel : lib.panels) {
+        if (panel.id == contents->id)
+            continue;
+        EXPECT_TRUE(listed.count(panel.id)) << "not in the contents: " << panel.title;
+    }
     Close();
 
     // Neither beside the test program, nor in the current directory, nor in HELP.
