@@ -2,8 +2,11 @@
 #include "win/containerview.h"
 #include "win/icons.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QRegularExpression>
 #include <QTextLayout>
 
@@ -92,6 +95,11 @@ QVariant CnrModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return FieldText(fi, rec);
+    case Qt::ToolTipRole:
+        // The delegate shows it only over a cell too narrow for its text.
+        if (fi->flData & CFA_BITMAPORICON)
+            return QVariant();
+        return FieldText(fi, rec);
     case Qt::DecorationRole:
         if (fi->flData & CFA_BITMAPORICON)
             return FieldIcon(fi, rec);
@@ -159,6 +167,24 @@ void CnrDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
             painter->drawLine(r.bottomLeft(), r.bottomRight());
         painter->restore();
     }
+}
+
+bool CnrDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                            const QModelIndex &index)
+{
+    if (event->type() == QEvent::ToolTip) {
+        QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty() || FitsCell(option, text)) {
+            QToolTip::hideText();
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+bool CnrDelegate::FitsCell(const QStyleOptionViewItem &option, const QString &text)
+{
+    return option.fontMetrics.horizontalAdvance(text) + 2 * kPad <= option.rect.width();
 }
 
 namespace {

@@ -632,30 +632,35 @@ void View::ApplyWidths()
 }
 
 // The width of a column sized to its contents: the title and the records
-// in view (or the first ones), not every record of a long list.
+// in view (or the first ones), not every record of a long list. A long text
+// does not make its column wider than a share of the view, so that every
+// column stays within reach; the cell shows the whole text as a tooltip and
+// a person can still widen the column.
 int View::AutoWidth(PFIELDINFO fi, const QFontMetrics &fm)
 {
-    int w = 0;
+    int title = 0;
     if (fi->flTitle & CFA_BITMAPORICON)
-        w = kSmallIcon;
+        title = kSmallIcon;
     else if (fi->pTitleData)
-        w = fm.horizontalAdvance(QString::fromUtf8(static_cast<const char *>(fi->pTitleData)));
+        title = fm.horizontalAdvance(QString::fromUtf8(static_cast<const char *>(fi->pTitleData)));
     int first = 0;
     if (peer_ && peer_->right->model() == model_.get() && peer_->right->isVisible()) {
         QModelIndex top = peer_->right->indexAt(QPoint(0, 0));
         first = top.isValid() ? top.row() : 0;
     }
+    int contents = 0;
     int last = std::min(model_->rows, first + kSampledRows);
     for (int row = first; row < last; ++row) {
         PRECORDCORE rec = model_->RecordAt(row);
         if (!rec)
             continue;
         if (fi->flData & CFA_BITMAPORICON)
-            w = std::max(w, kSmallIcon);
+            contents = std::max(contents, kSmallIcon);
         else
-            w = std::max(w, fm.horizontalAdvance(model_->FieldText(fi, rec)));
+            contents = std::max(contents, fm.horizontalAdvance(model_->FieldText(fi, rec)));
     }
-    return w + 2 * kPad;
+    int cap = std::max(kAutoWidthChars * fm.averageCharWidth(), peer_ ? peer_->width() / 2 : 0);
+    return std::max(title, std::min(contents, cap)) + 2 * kPad;
 }
 
 int View::NaturalSplit()

@@ -34,6 +34,8 @@ constexpr int kSmallIcon = 16;          // icons of the details view and mini ic
 constexpr int kLargeIcon = 32;
 constexpr int kIconTextChars = 16;      // width of the text under an icon
 constexpr int kSampledRows = 200;       // rows measured to size a column to its contents
+constexpr int kAutoWidthChars = 40;     // a column sized to its contents is at most this many characters wide,
+                                        // or half the view where that is more
 constexpr int kStaleDelayMs = 100;      // how long a stale model may wait for a flush
 constexpr qsizetype kDirectSelectRanges = 32;
 
@@ -89,13 +91,18 @@ private:
     CnrExtra &c_;
 };
 
-// Details cells: icons centred where the column aligns them, and the
-// column's separator lines.
+// Details cells: icons centred where the column aligns them, the column's
+// separator lines, and the whole text as a tooltip over a cell too narrow
+// for it.
 class CnrDelegate : public QStyledItemDelegate {
 public:
     explicit CnrDelegate(const CnrModel &model) : model_(model) {}
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+    // Whether a cell of option.rect shows the whole text.
+    static bool FitsCell(const QStyleOptionViewItem &option, const QString &text);
 
 private:
     const CnrModel &model_;

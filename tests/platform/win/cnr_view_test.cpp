@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QSplitterHandle>
 #include <QTextLayout>
+#include <QToolTip>
 #include <QTime>
 
 using namespace cnrtest;
@@ -178,6 +179,38 @@ TEST_F(CnrViewTest, ColumnWidthIsThePresentWidthInPixels)
     EXPECT_EQ(Width(colDir), 240);
     auto *unshown = static_cast<PFIELDINFO>(WinSendMsg(cnr, CM_ALLOCDETAILFIELDINFO, MPFROMSHORT(1), nullptr));
     EXPECT_EQ(Width(unshown), 0);
+}
+
+TEST_F(CnrViewTest, AnOverLongTextDoesNotWidenItsColumnOutOfReach)
+{
+    const std::string longName = std::string(200, 'n') + "-end.txt"; // 208 characters
+    Add(longName.c_str());
+    Add("short.txt");
+    Invalidate();
+    QTableView *pane = RightPane();
+    QFontMetrics fm(pane->font());
+    LONG file = Width(colFile);
+    EXPECT_LT(file, fm.horizontalAdvance(QString::fromStdString(longName)));
+    EXPECT_LE(file, std::max(40 * fm.averageCharWidth(), Peer()->width() / 2) + 12);
+    EXPECT_GE(file, fm.horizontalAdvance("short.txt")) << "shorter texts still fit";
+
+    // The whole text shows as a tooltip over the cut cell only.
+    auto tipAt = [&](int row) {
+        QToolTip::hideText(); // goes after a moment
+        pmtest::RunUntil([] { return !QToolTip::isVisible(); }, std::chrono::seconds(2));
+        QPoint at = pane->visualRect(pane->model()->index(row, 2)).center();
+        QHelpEvent help(QEvent::ToolTip, at, pane->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(pane->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(0), QString::fromStdString(longName));
+    EXPECT_EQ(tipAt(1), QString());
+    QToolTip::hideText();
+
+    // A person may still make it as wide as the text.
+    pane->horizontalHeader()->resizeSection(2, fm.horizontalAdvance(QString::fromStdString(longName)) + 20);
+    Invalidate();
+    EXPECT_GT(Width(colFile), fm.horizontalAdvance(QString::fromStdString(longName)));
 }
 
 TEST_F(CnrViewTest, SplitBarSetDraggedAndRead)
