@@ -318,11 +318,25 @@ static VOID ClearUnlessAppending(VOID)
 
 // The files-list dialog: open-style for both uses, so that a typed name is
 // taken as it is, without an added extension or a question.
+// The mask of files lists in the current list's folder; the mask alone
+// (the dialog then opens where it was last used) without a current list.
+static VOID MakeListMask(PSZ pszMask)
+{
+    size_t cchFolder = 0;
+    for (size_t i = 0; szListFile[i]; i++)
+        if (szListFile[i] == '\\' || szListFile[i] == '/' || szListFile[i] == ':')
+            cchFolder = i + 1;
+    if (cchFolder + sizeof SZ_LISTMASK > CCHMAXPATH)
+        cchFolder = 0;
+    memcpy(pszMask, szListFile, cchFolder);
+    strcpy(pszMask + cchFolder, SZ_LISTMASK);
+}
+
 static BOOL AskListName(HWND hwndClient, PCSZ pszTitle)
 {
     fdlgShared.pszTitle = (PSZ)pszTitle;
     fdlgShared.fl = FDS_OPEN_DIALOG | FDS_CENTER;
-    strcpy(fdlgShared.szFullFile, SZ_LISTMASK);
+    MakeListMask(fdlgShared.szFullFile);
     return WinFileDlg(HWND_DESKTOP, hwndClient, &fdlgShared) && fdlgShared.lReturn == DID_OK;
 }
 

@@ -268,6 +268,37 @@ TEST_F(ListFileTest, SaveWithoutACurrentNameAsksAsSaveAsDoes)
     EXPECT_EQ(ReadBytes(Linux("NEW.TWK")), kHeader + Record("C:\\A.TXT") + Record("C:\\B.TXT") + kZero4);
 }
 
+TEST_F(ListFileTest, ListDialogsStartInTheCurrentListsFolderElseWhereTheyWereLastUsed)
+{
+    Insert("C:\\", "A.TXT");
+    MakeFile("LISTS/keep");
+    MakeFile("OTHER/keep");
+    auto startOf = [&](ULONG cmd, const std::string &answer) {
+        pm::test::FileDialogView view;
+        pm::test::AnswerNextDialog([&](HWND dlg) {
+            view = pm::test::QueryFileDialog(dlg);
+            pm::test::TypeFileDialogName(dlg, answer);
+            WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), 0);
+        });
+        Command(cmd);
+        pmtest::RunUntil([] { return pm::test::PendingDialogHandlers() == 0; });
+        return view;
+    };
+    // No current list: Save as starts where it was last used.
+    szListFile[0] = '\0';
+    startOf(IDM_SAVEAS, Drive("OTHER/FIRST.TWK"));
+    szListFile[0] = '\0';
+    pm::test::FileDialogView view = startOf(IDM_SAVEAS, Drive("LISTS/WORK.TWK"));
+    EXPECT_EQ(view.driveFolder, Drive("OTHER"));
+    EXPECT_EQ(view.lookIn, Drive("OTHER")) << "the Look in box names the folder as the list does";
+    EXPECT_EQ(view.nameFilter, "*.twk");
+    // With a current list, both dialogs start in its folder.
+    ASSERT_EQ(std::string(szListFile), Drive("LISTS/WORK.TWK"));
+    AnswerBoxes(1); // C:\A.TXT is not there to be added again
+    EXPECT_EQ(startOf(IDM_OPENLIST, Drive("LISTS/WORK.TWK")).driveFolder, Drive("LISTS"));
+    EXPECT_EQ(startOf(IDM_SAVEAS, Drive("LISTS/WORK.TWK")).driveFolder, Drive("LISTS"));
+}
+
 TEST_F(ListFileTest, AFailedSaveAsKeepsTheCurrentName)
 {
     strcpy(szListFile, "C:\\KEEP.TWK");
