@@ -116,6 +116,9 @@ View::View(CnrExtra &c, CnrPeer *peer)
     // large as the first one.
     peer->list->setItemDelegate(listDelegate_.get());
     peer->list->setUniformItemSizes(false);
+    // By pixels, so that a column of flowed names wider than the view can
+    // be scrolled through (by items, Qt steps whole columns).
+    peer->list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     peer->list->setMovement(QListView::Static);
     peer->list->setResizeMode(QListView::Adjust);
 }

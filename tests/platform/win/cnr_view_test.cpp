@@ -345,6 +345,12 @@ TEST_F(CnrViewTest, ListViewItemsShowTheirWholeNames)
         ASSERT_EQ(rows, 10);
         for (int row = 0; row < rows; ++row)
             EXPECT_TRUE(ShowsWholeText(list, row));
+        // A name wider than the view can be scrolled to its end.
+        int right = 0;
+        for (int row = 0; row < rows; ++row)
+            right = std::max(right, list->visualRect(list->model()->index(row, 0)).right() +
+                                        list->horizontalScrollBar()->value());
+        EXPECT_GE(list->viewport()->width() + list->horizontalScrollBar()->maximum(), right);
     }
     // Under its icon each name takes the room its own text needs.
     QListView *list = List();
