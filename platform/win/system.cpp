@@ -157,7 +157,7 @@ PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp)
                 w->peer.data(),
                 [hwndFrame] {
                     if (Window *frame = Lookup(hwndFrame))
-                        ApplyTrackLimits(frame);
+                        ApplyTrackLimits(frame, true);
                 },
                 Qt::QueuedConnection);
         }
