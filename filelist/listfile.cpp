@@ -29,8 +29,11 @@ static VOID StoreULong(BYTE *pb, ULONG ul)
     pb[3] = BYTE(ul >> 24);
 }
 
-ULONG ParseFilesList(const BYTE *pb, ULONG cb, PFNLISTPATH pfnPath, PVOID pArg)
+ULONG ParseFilesList(const BYTE *pb, ULONG cb, PFNLISTPATH pfnPath, PVOID pArg, PULONG pcTooLong)
 {
+    ULONG cTooLong = 0;
+    if (pcTooLong)
+        *pcTooLong = 0;
     if (cb < CB_LISTFILE_MAGIC || memcmp(pb, LISTFILE_MAGIC, CB_LISTFILE_MAGIC) != 0)
         return LISTFILE_NOTALIST;
     // The version word is not looked at: every version lays out its paths
@@ -42,10 +45,13 @@ ULONG ParseFilesList(const BYTE *pb, ULONG cb, PFNLISTPATH pfnPath, PVOID pArg)
         if (!pvNul)
             return LISTFILE_DAMAGED;
         ULONG cch = ULONG((const BYTE *)pvNul - (pb + off));
-        if (cch >= CCHMAXPATH)
-            return LISTFILE_DAMAGED;
-        if (cch > 0)
+        if (cch >= CCHMAXPATH) {
+            cTooLong++;
+            if (pcTooLong)
+                *pcTooLong = cTooLong;
+        } else if (cch > 0) {
             pfnPath(pszPath, pArg);
+        }
         // Past the NUL lie the next record's reserved bytes or the end marker.
         if (cb - off - cch - 1 < CB_LISTFILE_RESERVED)
             break;
@@ -210,13 +216,31 @@ static PBYTE ReadWholeFile(PCSZ pszName, PULONG pcb)
     return pb;
 }
 
+// One message for all the paths of a list that no path buffer can hold.
+static VOID ReportTooLongPaths(PCSZ pszName, ULONG cTooLong)
+{
+    CHAR szText[CCHMAXPATH + 160];
+    if (cTooLong == 1)
+        snprintf(szText, sizeof szText,
+                 "One file named in the files list %s has a path longer than 259 characters. It was skipped; "
+                 "the other files were added.",
+                 pszName);
+    else
+        snprintf(szText, sizeof szText,
+                 "%lu files named in the files list %s have paths longer than 259 characters. They were skipped; "
+                 "the other files were added.",
+                 (unsigned long)cTooLong, pszName);
+    MsgError(hwndClient, SZ_TITLE, szText);
+}
+
 BOOL OpenFilesList(PCSZ pszName)
 {
     ULONG cb = 0;
     PBYTE pb = ReadWholeFile(pszName, &cb);
     if (!pb)
         return FALSE;
-    ULONG ulRead = ParseFilesList(pb, cb, AddListedFile, NULL);
+    ULONG cTooLong = 0;
+    ULONG ulRead = ParseFilesList(pb, cb, AddListedFile, NULL, &cTooLong);
     free(pb);
     if (ulRead == LISTFILE_NOTALIST) {
         MsgError(hwndClient, SZ_TITLE, "Not a Quorvane file.");
@@ -224,6 +248,8 @@ BOOL OpenFilesList(PCSZ pszName)
     }
     WinSendMsg(hwndList, CM_INVALIDATEDETAILFIELDINFO, 0, 0);
     WinSendMsg(hwndList, CM_ARRANGE, 0, 0);
+    if (cTooLong > 0)
+        ReportTooLongPaths(pszName, cTooLong);
     if (ulRead == LISTFILE_DAMAGED) {
         CHAR szText[CCHMAXPATH + 128];
         snprintf(szText, sizeof szText,
@@ -292,11 +318,25 @@ static VOID ClearUnlessAppending(VOID)
 
 // The files-list dialog: open-style for both uses, so that a typed name is
 // taken as it is, without an added extension or a question.
+// The mask of files lists in the current list's folder; the mask alone
+// (the dialog then opens where it was last used) without a current list.
+static VOID MakeListMask(PSZ pszMask)
+{
+    size_t cchFolder = 0;
+    for (size_t i = 0; szListFile[i]; i++)
+        if (szListFile[i] == '\\' || szListFile[i] == '/' || szListFile[i] == ':')
+            cchFolder = i + 1;
+    if (cchFolder + sizeof SZ_LISTMASK > CCHMAXPATH)
+        cchFolder = 0;
+    memcpy(pszMask, szListFile, cchFolder);
+    strcpy(pszMask + cchFolder, SZ_LISTMASK);
+}
+
 static BOOL AskListName(HWND hwndClient, PCSZ pszTitle)
 {
     fdlgShared.pszTitle = (PSZ)pszTitle;
     fdlgShared.fl = FDS_OPEN_DIALOG | FDS_CENTER;
-    strcpy(fdlgShared.szFullFile, SZ_LISTMASK);
+    MakeListMask(fdlgShared.szFullFile);
     return WinFileDlg(HWND_DESKTOP, hwndClient, &fdlgShared) && fdlgShared.lReturn == DID_OK;
 }
 

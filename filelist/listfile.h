@@ -20,14 +20,17 @@
 // What ParseFilesList found.
 #define LISTFILE_READ 0      // every record read
 #define LISTFILE_NOTALIST 1  // no magic: nothing read
-#define LISTFILE_DAMAGED 2   // a path without its NUL, or too long for a path: read up to it
+#define LISTFILE_DAMAGED 2   // the last path has no NUL: read up to it
 
 // Called with each path of a files-list file, in file order.
 typedef VOID (*PFNLISTPATH)(PCSZ pszPath, PVOID pArg);
 
 // Reads the cb bytes of a files-list file, calling pfnPath for each path;
-// never reads past cb. Empty paths are no files and are passed over.
-ULONG ParseFilesList(const BYTE *pb, ULONG cb, PFNLISTPATH pfnPath, PVOID pArg);
+// never reads past cb. Empty paths are no files and are passed over; a
+// path too long for a path buffer is passed over too and counted in
+// *pcTooLong (which may be NULL), since its NUL still marks where the next
+// record starts.
+ULONG ParseFilesList(const BYTE *pb, ULONG cb, PFNLISTPATH pfnPath, PVOID pArg, PULONG pcTooLong);
 // The bytes of a files-list file naming every record of the list in item
 // order: a malloc'ed block the caller frees, its length in *pcb; NULL when
 // the memory is not there.

@@ -320,5 +320,15 @@ typedef struct _NOTIFYRECORDENTER {
 // Notifications: CN_EMPHASIS (PNOTIFYRECORDEMPHASIS), CN_ENTER
 // (PNOTIFYRECORDENTER), CN_CONTEXTMENU (the record under the pointer, or
 // the cursored record from the keyboard; NULL over empty space), CN_HELP
-// (the cursored record or NULL). Dates (CFA_DATE) and times (CFA_TIME) are
-// shown in the user's locale; a CDATE year below 1900 counts from 1900.
+// (the cursored record or NULL).
+//
+// Dates (CFA_DATE) and times (CFA_TIME) follow the country information
+// (DosQueryCtryInfo). A date is its three numbers in the country's order
+// (fsDateFmt 0 month-day-year, 1 day-month-year, 2 year-month-day) joined
+// by szDateSeparator; the first number is shown as it is and the other two
+// with at least two digits (3/05/1999, 12/15/2026, 5.03.1999, 1999-03-05),
+// the rule the application's own dates follow; a CDATE year below 1900
+// counts from 1900. A time is hours, minutes and seconds
+// joined by szTimeSeparator, minutes and seconds with two digits; fsTimeFmt
+// 0 gives the 12-hour clock (hours 1 to 12 unpadded, " AM" or " PM"),
+// any other value the 24-hour clock with unpadded hours.

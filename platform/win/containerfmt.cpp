@@ -38,6 +38,9 @@ QString CountryDate(const CDATE &date)
         return QString();
     const COUNTRYINFO &ci = Country();
     const char *sep = ci.szDateSeparator;
+    // The first number as it is, the other two with at least two digits:
+    // the rule of the program's other dates, so that the list, the status
+    // area and a printout show a date alike.
     char text[32];
     switch (ci.fsDateFmt) {
     case 1:

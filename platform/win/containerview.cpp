@@ -3,374 +3,45 @@
 // two QTableView panes in a splitter for the details view, all sharing one
 // selection model. Column 0 of the model is the record itself (list views);
 // column i+1 is the i-th details column.
-#include "win/containerimpl.h"
-#include "win/icons.h"
-#include "win/peer.h"
+#include "win/containerview.h"
 
-#include <QAbstractTableModel>
-#include <QApplication>
-#include <QContextMenuEvent>
 #include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPointer>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace pm::win::cnr {
 
-namespace {
-
-constexpr int kPad = 6;                 // text margin inside a details cell
-constexpr int kSmallIcon = 16;          // icons of the details view and mini icons
-constexpr int kLargeIcon = 32;
-constexpr int kIconTextChars = 16;      // width of the text under an icon
-constexpr int kSampledRows = 200;       // rows measured to size a column to its contents
-constexpr int kStaleDelayMs = 100;      // how long a stale model may wait for a flush
-constexpr qsizetype kDirectSelectRanges = 32;
-
-// Multi-line texts (comments joined by line feeds) show on one line.
-QString OneLine(const char *psz)
+CnrPeer::CnrPeer(QWidget *parent) : QWidget(parent)
 {
-    QString s = QString::fromUtf8(psz);
-    if (s.contains('\n') || s.contains('\r')) {
-        static const QRegularExpression breaks(QStringLiteral("[\\r\\n]+"));
-        s.replace(breaks, QStringLiteral(" "));
-    }
-    return s;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    title = new QLabel(this);
+    title->hide();
+    layout->addWidget(title);
+    stack = new QStackedWidget(this);
+    layout->addWidget(stack, 1);
+    list = new QListView(stack);
+    stack->addWidget(list);
+    splitter = new QSplitter(Qt::Horizontal, stack);
+    stack->addWidget(splitter);
+    left = new QTableView(splitter);
+    right = new QTableView(splitter);
+    splitter->addWidget(left);
+    splitter->addWidget(right);
+    // A container that grows or shrinks keeps its split bar where it is.
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    left->hide();
+    setFocusPolicy(Qt::StrongFocus);
 }
-
-Qt::Alignment AlignmentOf(ULONG fl)
-{
-    Qt::Alignment a = Qt::AlignLeft;
-    if (fl & CFA_RIGHT)
-        a = Qt::AlignRight;
-    else if (fl & CFA_CENTER)
-        a = Qt::AlignHCenter;
-    if (fl & CFA_TOP)
-        a |= Qt::AlignTop;
-    else if (fl & CFA_BOTTOM)
-        a |= Qt::AlignBottom;
-    else
-        a |= Qt::AlignVCenter;
-    return a;
-}
-
-class CnrModel : public QAbstractTableModel {
-public:
-    explicit CnrModel(CnrExtra &c) : c_(c) {}
-
-    using QAbstractTableModel::beginInsertColumns;
-    using QAbstractTableModel::beginInsertRows;
-    using QAbstractTableModel::beginRemoveColumns;
-    using QAbstractTableModel::beginRemoveRows;
-    using QAbstractTableModel::beginResetModel;
-    using QAbstractTableModel::endInsertColumns;
-    using QAbstractTableModel::endInsertRows;
-    using QAbstractTableModel::endRemoveColumns;
-    using QAbstractTableModel::endRemoveRows;
-    using QAbstractTableModel::endResetModel;
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows; }
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : 1 + int(c_.columns.Shown().size());
-    }
-    Qt::ItemFlags flags(const QModelIndex &) const override
-    {
-        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    }
-
-    // The record of a row; while the model is stale a row may show
-    // another record or none, never a freed one.
-    PRECORDCORE RecordAt(int row) const { return row >= 0 && row < rows ? c_.store.At(size_t(row)) : nullptr; }
-    PFIELDINFO FieldOf(int column) const
-    {
-        const auto &shown = c_.columns.Shown();
-        return column >= 1 && size_t(column) <= shown.size() ? shown[size_t(column) - 1] : nullptr;
-    }
-
-    QString FieldText(PFIELDINFO fi, PRECORDCORE rec) const
-    {
-        const RecordStore &store = c_.store;
-        if (fi->flData & CFA_STRING) {
-            PSZ psz = nullptr;
-            return ReadField(store, rec, fi->offStruct, &psz, sizeof psz) && psz ? OneLine(psz) : QString();
-        }
-        if (fi->flData & CFA_ULONG) {
-            ULONG ul = 0;
-            return ReadField(store, rec, fi->offStruct, &ul, sizeof ul) ? QString::number(ul) : QString();
-        }
-        if (fi->flData & CFA_DATE) {
-            CDATE d{};
-            return ReadField(store, rec, fi->offStruct, &d, sizeof d) ? CountryDate(d) : QString();
-        }
-        if (fi->flData & CFA_TIME) {
-            CTIME t{};
-            return ReadField(store, rec, fi->offStruct, &t, sizeof t) ? CountryTime(t) : QString();
-        }
-        return QString();
-    }
-
-    QIcon FieldIcon(PFIELDINFO fi, PRECORDCORE rec) const
-    {
-        HPOINTER h = NULLHANDLE;
-        if (!(fi->flData & CFA_BITMAPORICON) || !ReadField(c_.store, rec, fi->offStruct, &h, sizeof h))
-            return QIcon();
-        return IconFromHandle(h);
-    }
-
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        PRECORDCORE rec = RecordAt(index.row());
-        if (!rec)
-            return QVariant();
-        if (index.column() == 0) {
-            switch (role) {
-            case Qt::DisplayRole:
-                if (PSZ psz = c_.ViewText(rec))
-                    return OneLine(psz);
-                return QString();
-            case Qt::DecorationRole:
-                if (c_.flWindowAttr & (CV_ICON | CV_NAME))
-                    return IconFromHandle(rec->hptrIcon);
-                return QVariant();
-            default:
-                return QVariant();
-            }
-        }
-        PFIELDINFO fi = FieldOf(index.column());
-        if (!fi)
-            return QVariant();
-        switch (role) {
-        case Qt::DisplayRole:
-            return FieldText(fi, rec);
-        case Qt::DecorationRole:
-            if (fi->flData & CFA_BITMAPORICON)
-                return FieldIcon(fi, rec);
-            return QVariant();
-        case Qt::TextAlignmentRole:
-            return int(AlignmentOf(fi->flData));
-        default:
-            return QVariant();
-        }
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal)
-            return QVariant();
-        PFIELDINFO fi = FieldOf(section);
-        if (!fi)
-            return QVariant();
-        bool icon = fi->flTitle & CFA_BITMAPORICON;
-        switch (role) {
-        case Qt::DisplayRole:
-            if (!icon && fi->pTitleData)
-                return QString::fromUtf8(static_cast<const char *>(fi->pTitleData));
-            return QVariant();
-        case Qt::DecorationRole:
-            if (icon)
-                return IconFromHandle(HPOINTER(reinterpret_cast<uintptr_t>(fi->pTitleData)));
-            return QVariant();
-        case Qt::TextAlignmentRole:
-            return int(AlignmentOf(fi->flTitle));
-        default:
-            return QVariant();
-        }
-    }
-
-    int rows = 0; // what Qt has been told
-
-private:
-    CnrExtra &c_;
-};
-
-// Details cells: icons centred where the column aligns them, and the
-// column's separator lines.
-class CnrDelegate : public QStyledItemDelegate {
-public:
-    explicit CnrDelegate(const CnrModel &model) : model_(model) {}
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        PFIELDINFO fi = model_.FieldOf(index.column());
-        if (!fi) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        if (fi->flData & CFA_BITMAPORICON) {
-            QStyleOptionViewItem opt = option;
-            initStyleOption(&opt, index);
-            const QWidget *widget = option.widget;
-            QStyle *style = widget ? widget->style() : QApplication::style();
-            opt.icon = QIcon();
-            opt.features &= ~QStyleOptionViewItem::HasDecoration;
-            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-            QIcon icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
-            QRect r = option.rect.adjusted(2, 1, -2, -1);
-            icon.paint(painter, r, AlignmentOf(fi->flData), opt.state & QStyle::State_Enabled ? QIcon::Normal
-                                                                                              : QIcon::Disabled);
-        } else {
-            QStyledItemDelegate::paint(painter, option, index);
-        }
-        if (fi->flData & (CFA_SEPARATOR | CFA_HORZSEPARATOR)) {
-            painter->save();
-            painter->setPen(option.palette.color(QPalette::Mid));
-            const QRect &r = option.rect;
-            if (fi->flData & CFA_SEPARATOR)
-                painter->drawLine(r.topRight(), r.bottomRight());
-            if (fi->flData & CFA_HORZSEPARATOR)
-                painter->drawLine(r.bottomLeft(), r.bottomRight());
-            painter->restore();
-        }
-    }
-
-private:
-    const CnrModel &model_;
-};
-
-// The peer: an optional title over a stack of the list view and the
-// details splitter.
-class CnrPeer : public QWidget {
-public:
-    explicit CnrPeer(QWidget *parent) : QWidget(parent)
-    {
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        title = new QLabel(this);
-        title->hide();
-        layout->addWidget(title);
-        stack = new QStackedWidget(this);
-        layout->addWidget(stack, 1);
-        list = new QListView(stack);
-        stack->addWidget(list);
-        splitter = new QSplitter(Qt::Horizontal, stack);
-        stack->addWidget(splitter);
-        left = new QTableView(splitter);
-        right = new QTableView(splitter);
-        splitter->addWidget(left);
-        splitter->addWidget(right);
-        // A container that grows or shrinks keeps its split bar where it is.
-        splitter->setStretchFactor(0, 0);
-        splitter->setStretchFactor(1, 1);
-        left->hide();
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-    QLabel *title;
-    QStackedWidget *stack;
-    QListView *list;
-    QSplitter *splitter;
-    QTableView *left;
-    QTableView *right;
-};
-
-class View;
-
-// Events of the views that PM answers: input first brings a stale model
-// up to date; Enter, double click, F1 and the context-menu request become
-// notifications; the right button does not select, as on PM.
-class ViewEvents : public QObject {
-public:
-    explicit ViewEvents(View &view) : view_(view) {}
-    bool eventFilter(QObject *obj, QEvent *event) override;
-
-private:
-    View &view_;
-};
-
-// The container's Qt side (see CnrView). Window-system thread only.
-class View : public CnrView {
-public:
-    View(CnrExtra &c, CnrPeer *peer);
-    ~View() override;
-
-    bool Clean() const override;
-    void MarkDirty() override;
-    void Flush() override;
-    void BeginInsert(size_t row) override;
-    void EndInsert(PRECORDCORE rec) override;
-    void BeginRemove(size_t row) override;
-    void EndRemove() override;
-    void BeginInsertColumns(size_t pos, size_t count) override;
-    void EndInsertColumns() override;
-    void BeginRemoveColumn(size_t pos) override;
-    void EndRemoveColumn() override;
-    void ColumnFreed(PFIELDINFO fi) override;
-    void Arrange() override;
-    void InvalidateDetails() override;
-    void InvalidateRecords(std::span<const PRECORDCORE> recs) override;
-    void SelectRecord(PRECORDCORE rec, bool on) override;
-    void SetCursor(PRECORDCORE rec) override;
-    void RepaintRecord(PRECORDCORE rec) override;
-    void ApplyStyle(ULONG style) override;
-    void ApplyViewAttributes() override;
-    void ApplySplit() override;
-    void FontChanged() override;
-    LONG SplitPosition() override;
-    LONG ColumnWidth(PFIELDINFO fi) override;
-    PRECORDCORE RecordAt(const QPoint &peerPoint) override;
-    void Detach() override;
-
-    // From the event filter.
-    bool IsViewport(QObject *obj) const;
-    bool IsView(QObject *obj) const;
-    QWidget *Peer() const { return peer_; }
-    CnrPeer *Widgets() const { return peer_; }
-    void OnSplitterResized() { ApplySplitSizes(); }
-    CnrExtra &Cnr() { return c_; }
-    PRECORDCORE RecordAtViewport(QAbstractItemView *view, const QPoint &pos);
-
-private:
-    bool Details() const { return c_.flWindowAttr & CV_DETAIL; }
-    QAbstractItemView *ActiveView() const;
-    void Attach(QAbstractItemView *view, bool on);
-    void ApplyColumns();
-    void ApplyWidths();
-    void ComputeWidths();
-    int AutoWidth(PFIELDINFO fi, const QFontMetrics &fm);
-    int NaturalSplit();
-    void ApplySplitSizes();
-    void SyncSelection();
-    void Schedule(int ms);
-    void RowSelection(int row, QItemSelection &sel) const;
-    void OnSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
-    void OnCurrentChanged(const QModelIndex &current);
-    int CurrentColumn() const;
-
-    CnrExtra &c_;
-    QPointer<CnrPeer> peer_;
-    std::unique_ptr<CnrModel> model_;
-    std::unique_ptr<QItemSelectionModel> sm_;
-    std::unique_ptr<CnrDelegate> delegate_;
-    std::unique_ptr<ViewEvents> events_;
-    std::unique_ptr<QTimer> timer_ = std::make_unique<QTimer>();
-    bool structureDirty_ = false;
-    bool selDirty_ = false;
-    bool widthsDirty_ = true;
-    bool applyingWidths_ = false;
-    bool inSelectionHandler_ = false;
-    int suppress_ = 0; // selection-model signals of our own making
-    int rowHeight_ = 18;
-    std::unordered_map<PFIELDINFO, int> widths_;
-    std::unordered_set<PFIELDINFO> userSized_;
-};
 
 View::View(CnrExtra &c, CnrPeer *peer)
     : c_(c), peer_(peer), model_(std::make_unique<CnrModel>(c)),
@@ -441,10 +112,15 @@ View::View(CnrExtra &c, CnrPeer *peer)
     QObject::connect(peer->splitter, &QSplitter::splitterMoved, model_.get(), [this](int pos, int) {
         c_.xSplit = pos;
     });
-    peer->list->setUniformItemSizes(true);
+    // Items are as large as their own text (ListDelegate), not all as
+    // large as the first one.
+    peer->list->setItemDelegate(listDelegate_.get());
+    peer->list->setUniformItemSizes(false);
+    // By pixels, so that a column of flowed names wider than the view can
+    // be scrolled through (by items, Qt steps whole columns).
+    peer->list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     peer->list->setMovement(QListView::Static);
     peer->list->setResizeMode(QListView::Adjust);
-    peer->list->setTextElideMode(Qt::ElideMiddle);
 }
 
 View::~View()
@@ -456,6 +132,7 @@ View::~View()
         (void)model_.release();
         (void)sm_.release();
         (void)delegate_.release();
+        (void)listDelegate_.release();
         (void)events_.release();
         (void)timer_.release();
     }
@@ -866,9 +543,9 @@ void View::ApplyViewAttributes()
                              ? QSize(c_.slBitmapOrIcon.cx, c_.slBitmapOrIcon.cy)
                              : QSize(kLargeIcon, kLargeIcon);
             l->setIconSize(icon);
-            QFontMetrics fm(p->font());
-            l->setGridSize(QSize(std::max(icon.width() + 2 * kPad, kIconTextChars * fm.averageCharWidth()),
-                                 icon.height() + 2 * fm.height() + kPad));
+            // No grid: a grid cell is one size for all, and each item here
+            // is as tall as its name's lines.
+            l->setGridSize(QSize());
             l->setSpacing(kPad);
         }
         Attach(l, true);
@@ -958,30 +635,35 @@ void View::ApplyWidths()
 }
 
 // The width of a column sized to its contents: the title and the records
-// in view (or the first ones), not every record of a long list.
+// in view (or the first ones), not every record of a long list. A long text
+// does not make its column wider than a share of the view, so that every
+// column stays within reach; the cell shows the whole text as a tooltip and
+// a person can still widen the column.
 int View::AutoWidth(PFIELDINFO fi, const QFontMetrics &fm)
 {
-    int w = 0;
+    int title = 0;
     if (fi->flTitle & CFA_BITMAPORICON)
-        w = kSmallIcon;
+        title = kSmallIcon;
     else if (fi->pTitleData)
-        w = fm.horizontalAdvance(QString::fromUtf8(static_cast<const char *>(fi->pTitleData)));
+        title = fm.horizontalAdvance(QString::fromUtf8(static_cast<const char *>(fi->pTitleData)));
     int first = 0;
     if (peer_ && peer_->right->model() == model_.get() && peer_->right->isVisible()) {
         QModelIndex top = peer_->right->indexAt(QPoint(0, 0));
         first = top.isValid() ? top.row() : 0;
     }
+    int contents = 0;
     int last = std::min(model_->rows, first + kSampledRows);
     for (int row = first; row < last; ++row) {
         PRECORDCORE rec = model_->RecordAt(row);
         if (!rec)
             continue;
         if (fi->flData & CFA_BITMAPORICON)
-            w = std::max(w, kSmallIcon);
+            contents = std::max(contents, kSmallIcon);
         else
-            w = std::max(w, fm.horizontalAdvance(model_->FieldText(fi, rec)));
+            contents = std::max(contents, fm.horizontalAdvance(model_->FieldText(fi, rec)));
     }
-    return w + 2 * kPad;
+    int cap = std::max(kAutoWidthChars * fm.averageCharWidth(), peer_ ? peer_->width() / 2 : 0);
+    return std::max(title, std::min(contents, cap)) + 2 * kPad;
 }
 
 int View::NaturalSplit()
@@ -1075,81 +757,6 @@ bool View::IsView(QObject *obj) const
 {
     return peer_ && (obj == peer_->list || obj == peer_->left || obj == peer_->right);
 }
-
-bool ViewEvents::eventFilter(QObject *obj, QEvent *event)
-{
-    QWidget *peer = view_.Peer();
-    if (!peer)
-        return false;
-    switch (event->type()) {
-    case QEvent::FontChange:
-        if (obj == peer)
-            view_.FontChanged();
-        return false;
-    case QEvent::Resize:
-        if (obj == view_.Widgets()->splitter)
-            view_.OnSplitterResized();
-        return false;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease: {
-        if (!view_.IsViewport(obj))
-            return false;
-        view_.Flush();
-        return static_cast<QMouseEvent *>(event)->button() == Qt::RightButton;
-    }
-    case QEvent::MouseButtonDblClick: {
-        auto *me = static_cast<QMouseEvent *>(event);
-        if (!view_.IsViewport(obj) || me->button() != Qt::LeftButton)
-            return false;
-        auto *view = qobject_cast<QAbstractItemView *>(static_cast<QWidget *>(obj)->parentWidget());
-        CnrExtra &c = view_.Cnr();
-        NOTIFYRECORDENTER n{c.hwnd, FALSE, view ? view_.RecordAtViewport(view, me->position().toPoint()) : nullptr};
-        c.Notify(CN_ENTER, &n);
-        return true;
-    }
-    case QEvent::KeyPress: {
-        if (!view_.IsView(obj))
-            return false;
-        view_.Flush();
-        auto *ke = static_cast<QKeyEvent *>(event);
-        CnrExtra &c = view_.Cnr();
-        HWND hwnd = c.hwnd;
-        Qt::KeyboardModifiers mods = ke->modifiers() & ~Qt::KeypadModifier;
-        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
-            NOTIFYRECORDENTER n{hwnd, TRUE, c.cursored};
-            c.Notify(CN_ENTER, &n);
-            return true;
-        }
-        if (ke->key() == Qt::Key_F1 && mods == Qt::NoModifier) {
-            Window *w = Lookup(hwnd);
-            WinSendMsg(hwnd, WM_HELP, MPFROMSHORT(w ? w->id : 0), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
-            return true;
-        }
-        if (ke->key() == Qt::Key_Menu || (ke->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
-            WinSendMsg(hwnd, WM_CONTEXTMENU, MPFROM2SHORT(0, 0), MPFROM2SHORT(0, FALSE));
-            return true;
-        }
-        return false;
-    }
-    case QEvent::ContextMenu: {
-        if (!view_.IsViewport(obj) && !view_.IsView(obj))
-            return false;
-        auto *ce = static_cast<QContextMenuEvent *>(event);
-        HWND hwnd = view_.Cnr().hwnd;
-        Window *w = Lookup(hwnd);
-        if (!w)
-            return false;
-        bool keyboard = ce->reason() == QContextMenuEvent::Keyboard;
-        POINTL pt = FromQt(w, static_cast<QWidget *>(obj)->mapTo(peer, ce->pos()));
-        WinSendMsg(hwnd, WM_CONTEXTMENU, MPFROM2SHORT(pt.x, pt.y), MPFROM2SHORT(0, !keyboard));
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-} // namespace
 
 QWidget *MakeContainerPeer(QWidget *parent)
 {

@@ -15,11 +15,14 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -27,9 +30,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
+#include <QTreeView>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <cstring>
@@ -49,6 +56,8 @@ constexpr const char *kFileDialogClass = "PM_FILEDIALOG";
 // these roles of its model.
 constexpr int kPlaceUrlRole = Qt::UserRole + 1;
 constexpr int kPlaceEnabledRole = Qt::UserRole + 2;
+// What a name past the longest path of the drives is told.
+constexpr const char *kTooLong = "\nThe name is longer than 259 characters.";
 // A dialog smaller than this shows too little of a folder to choose from.
 constexpr QSize kMinimumSize(640, 420);
 
@@ -112,6 +121,41 @@ QStringList PatternsOf(const std::string &mask)
     return out;
 }
 
+// The folder each dialog, known by its title, was last accepted in: a name
+// without a folder starts there, as a person who used the dialog expects.
+// Thread-safe.
+class LastFolders {
+public:
+    static LastFolders &Get()
+    {
+        static LastFolders folders;
+        return folders;
+    }
+
+    std::string Of(const std::string &title)
+    {
+        std::lock_guard lock(mu_);
+        auto it = folders_.find(title);
+        return it == folders_.end() ? std::string() : it->second;
+    }
+
+    void Set(const std::string &title, const std::string &folder)
+    {
+        std::lock_guard lock(mu_);
+        folders_[title] = folder;
+    }
+
+    void Clear()
+    {
+        std::lock_guard lock(mu_);
+        folders_.clear();
+    }
+
+private:
+    std::mutex mu_;
+    std::map<std::string, std::string> folders_; // title -> Linux folder
+};
+
 // Where the dialog starts, taken from szFullFile.
 struct StartPoint {
     std::string folder;  // Linux
@@ -137,13 +181,21 @@ std::string ExistingFolder(const std::string &driveFolder)
     return linux && QFileInfo(QStr(*linux)).isDir() ? *linux : std::string();
 }
 
-StartPoint StartOf(const FILEDLG &fd)
+// A folder to start in when szFullFile names none: the one this dialog was
+// last accepted in, else the current directory.
+std::string UsualFolder(const std::string &title)
+{
+    std::string last = LastFolders::Get().Of(title);
+    return !last.empty() && QFileInfo(QStr(last)).isDir() ? last : CurrentFolder();
+}
+
+StartPoint StartOf(const FILEDLG &fd, const std::string &title)
 {
     std::string full(fd.szFullFile, strnlen(fd.szFullFile, CCHMAXPATH));
     StartPoint start;
     start.mask = "*";
     if (full.empty()) {
-        start.folder = CurrentFolder();
+        start.folder = UsualFolder(title);
         return start;
     }
     // Split into the folder part (kept with its separator or drive colon,
@@ -163,12 +215,16 @@ StartPoint StartOf(const FILEDLG &fd)
     if (folder.size() > 1 && IsSeparator(folder.back()) && !(folder.size() == 3 && folder[1] == ':'))
         folder.pop_back();
 
-    start.folder = ExistingFolder(folder);
+    // A bare name or mask has no folder of its own.
+    bool bare = folder == ".";
+    start.folder = bare ? UsualFolder(title) : ExistingFolder(folder);
     if (!leaf.empty()) {
-        std::string joined = folder + (IsSeparator(folder.back()) || folder.back() == ':' ? "" : "\\") + leaf;
+        std::string inner = bare ? start.folder + "/" + leaf
+                                 : folder + (IsSeparator(folder.back()) || folder.back() == ':' ? "" : "\\") + leaf;
+        inner = bare ? (QFileInfo(QStr(inner)).isDir() ? inner : std::string()) : ExistingFolder(inner);
         if (leaf.find_first_of("*?") != std::string::npos)
             start.mask = leaf;
-        else if (std::string inner = ExistingFolder(joined); !inner.empty())
+        else if (!inner.empty())
             start.folder = inner; // a folder named without a mask
         else
             start.name = leaf;
@@ -206,6 +262,27 @@ protected:
 
 private:
     std::map<QString, QString> labels_; // canonical folder -> "C:"
+};
+
+// A Linux path in drive form where a drive holds it, else as it is.
+QString DriveFormOf(const QString &linuxPath)
+{
+    auto drive = pm::dos::ToDrivePath(Str(linuxPath));
+    return drive ? QStr(*drive) : linuxPath;
+}
+
+// The entries of the "Look in" list: folders in drive form.
+class DriveFormDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->text.startsWith(u'/'))
+            option->text = DriveFormOf(option->text);
+    }
 };
 
 // The dialog. Its accept() is where OK, Enter and the test hooks' DID_OK all
@@ -246,6 +323,8 @@ public:
         if (!start.name.empty())
             selectFile(QStr(start.name));
 
+        ShowDriveFormInLookIn();
+        SizeDetailColumnsToContents();
         if (QLineEdit *edit = NameField()) {
             edit->installEventFilter(this);
             // Qt's own check greys OK out for a drive-form name it cannot
@@ -263,6 +342,15 @@ public:
     }
 
     QLineEdit *NameField() const { return findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); }
+    QComboBox *LookIn() const { return findChild<QComboBox *>(QStringLiteral("lookInCombo")); }
+    QTreeView *Details() const { return findChild<QTreeView *>(QStringLiteral("treeView")); }
+
+    // The folder shown, as the "Look in" box shows it: in drive form, or
+    // as a Linux path when it lies on no drive.
+    QString LookInText() const
+    {
+        return DriveFormOf(directory().absolutePath());
+    }
 
     QPushButton *OkButton() const
     {
@@ -301,6 +389,8 @@ public:
     }
 
     const std::vector<std::string> &Chosen() const { return chosen_; }
+    // The Linux folder of the first file chosen.
+    const std::string &ChosenFolder() const { return chosenFolder_; }
 
     // The files named, as Linux paths: the typed names (relative to the
     // folder shown, drive forms translated, "~" for the home folder) when
@@ -362,7 +452,7 @@ public:
             auto drive = pm::dos::ToDrivePath(Str(info.absoluteFilePath()));
             if (!drive) {
                 Refuse(Str(file) + (drive.error() == ERROR_FILENAME_EXCED_RANGE
-                                        ? "\nThe name is too long for a path of the drives."
+                                        ? kTooLong
                                         : "\nThe file lies on no drive, so it cannot be chosen here. "
                                           "Choose a file on one of the drives in the side bar."));
                 return;
@@ -372,6 +462,7 @@ public:
                 break;
         }
         chosen_ = std::move(chosen);
+        chosenFolder_ = Str(QFileInfo(files.front()).absolutePath());
         // Everything Qt's own accept() would check is checked above, and its
         // answers (its own message boxes, an overwrite question) are not
         // wanted: the dialog simply ends.
@@ -381,6 +472,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Paint && watched == LookIn()) {
+            PaintLookIn();
+            return true;
+        }
         // Enter on a drive-form name goes straight to accept(): Qt's default
         // button may still be greyed out by its own check of the name.
         if (event->type() == QEvent::KeyPress && watched == NameField()) {
@@ -398,6 +493,49 @@ protected:
     }
 
 private:
+    // Qt's box names the folder by its Linux path; it is drawn here with the
+    // drive form instead, as the list and the program name it.
+    void ShowDriveFormInLookIn()
+    {
+        QComboBox *box = LookIn();
+        if (!box)
+            return;
+        box->installEventFilter(this);
+        box->view()->setItemDelegate(new DriveFormDelegate(box->view()));
+        connect(this, &QFileDialog::directoryEntered, box, [box] { box->update(); });
+    }
+
+    void PaintLookIn()
+    {
+        QComboBox *box = LookIn();
+        QStylePainter painter(box);
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        opt.editable = false;
+        opt.frame = true;
+        opt.currentIcon = box->itemIcon(box->currentIndex());
+        opt.iconSize = box->iconSize();
+        QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+        opt.currentText =
+            opt.fontMetrics.elidedText(LookInText(), Qt::ElideMiddle, field.width() - opt.iconSize.width() - 4);
+        painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    }
+
+    // Size, type and date take the room their texts need once a folder's
+    // entries are known; the name column keeps what is left.
+    void SizeDetailColumnsToContents()
+    {
+        auto *files = findChild<QFileSystemModel *>();
+        if (!files)
+            return;
+        connect(files, &QFileSystemModel::directoryLoaded, this, [this] {
+            if (QTreeView *tree = Details())
+                for (int column = 1; column < tree->header()->count(); ++column)
+                    tree->resizeColumnToContents(column);
+        });
+    }
+
     void ShowDrives()
     {
         QList<QUrl> urls;
@@ -436,8 +574,9 @@ private:
         }
         auto linux = pm::dos::ToLinuxPath(drivePath);
         if (!linux) {
-            Refuse(drivePath + (linux.error() == ERROR_INVALID_DRIVE ? "\nThere is no such drive."
-                                                                     : "\nThe folder does not exist."));
+            Refuse(drivePath + (linux.error() == ERROR_INVALID_DRIVE          ? "\nThere is no such drive."
+                                : linux.error() == ERROR_FILENAME_EXCED_RANGE ? kTooLong
+                                                                              : "\nThe folder does not exist."));
             return std::nullopt;
         }
         return QStr(*linux);
@@ -452,6 +591,7 @@ private:
     HWND hwnd_;
     QPointer<PlaceDelegate> places_; // owned by the side bar
     std::vector<std::string> chosen_;
+    std::string chosenFolder_;
 };
 
 FileDialog *FileDialogOf(HWND hwnd)
@@ -476,22 +616,53 @@ void EnsureClass()
         sys.RegisterSystemClass(kFileDialogClass, QtDialogProc, 0, 0, MakeFileDialog);
 }
 
+// The rectangle of a window moved (and shrunk if need be) so that the
+// window with its frame lies on the available part of the screen it
+// mostly lies on.
+QRect OnScreen(QRect r, const QMargins &frame)
+{
+    QScreen *screen = QGuiApplication::screenAt(r.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return r;
+    QRect avail = screen->availableGeometry().marginsRemoved(frame);
+    r.setSize(r.size().boundedTo(avail.size()));
+    r.moveLeft(std::clamp(r.left(), avail.left(), avail.right() + 1 - r.width()));
+    r.moveTop(std::clamp(r.top(), avail.top(), avail.bottom() + 1 - r.height()));
+    return r;
+}
+
+// The frame the window manager puts around a window, judged by the owner's.
+QMargins FrameMargins(const QWidget *ownerWindow)
+{
+    if (!ownerWindow)
+        return QMargins();
+    QRect inner = ownerWindow->geometry(), outer = ownerWindow->frameGeometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
 // Where the dialog goes, in PM coordinates of the desktop: centred on its
-// owner's window or the screen, or at x, y of the parent without FDS_CENTER.
+// owner's window or the screen, or at x, y of the parent without FDS_CENTER;
+// always wholly on the screen, whatever its owner's place.
 RECTL Placement(QWidget *dlg, QWidget *ownerWindow, HWND hwndParent, const FILEDLG &fd)
 {
     QSize size = dlg->sizeHint().expandedTo(dlg->minimumSizeHint()).expandedTo(kMinimumSize);
     int desktop = DesktopHeight();
+    QRect r(QPoint(0, 0), size);
     if (!(fd.fl & FDS_CENTER)) {
         POINTL at{fd.x, fd.y};
         if (hwndParent != HWND_DESKTOP && Lookup(hwndParent))
             WinMapWindowPoints(hwndParent, HWND_DESKTOP, &at, 1);
-        return RECTL{at.x, at.y, at.x + size.width(), at.y + size.height()};
+        r.moveBottomLeft(QPoint(at.x, desktop - at.y - 1));
+    } else {
+        QScreen *screen = QGuiApplication::primaryScreen();
+        QRect around =
+            ownerWindow ? ownerWindow->frameGeometry() : (screen ? screen->geometry() : QRect(0, 0, 1024, 768));
+        r.moveCenter(around.center());
     }
-    QScreen *screen = QGuiApplication::primaryScreen();
-    QRect around = ownerWindow ? ownerWindow->frameGeometry() : (screen ? screen->geometry() : QRect(0, 0, 1024, 768));
-    QRect r(QPoint(0, 0), size);
-    r.moveCenter(around.center());
+    r = OnScreen(r, FrameMargins(ownerWindow));
     return RECTL{r.x(), desktop - (r.y() + r.height()), r.x() + r.width(), desktop - r.y()};
 }
 
@@ -567,7 +738,7 @@ HWND RunFileDialog(HWND hwndParent, HWND hwndOwner, FILEDLG &fd)
     bool accepted = false;
     {
         OwnerLock lock(hwndOwner, hwnd);
-        dlg->Configure(fd, StartOf(fd));
+        dlg->Configure(fd, StartOf(fd, title));
         dlg->setWindowTitle(QString::fromUtf8(title));
         dlg->setWindowModality(lock.ModalParent() ? Qt::WindowModal : Qt::ApplicationModal);
         RECTL at = Placement(dlg, lock.ModalParent(), hwndParent, fd);
@@ -590,6 +761,7 @@ HWND RunFileDialog(HWND hwndParent, HWND hwndOwner, FILEDLG &fd)
         RunModalLoop([&] { return done || !dlg; });
         if (done && accepted && dlg && !dlg->Chosen().empty()) {
             StoreChoice(fd, dlg->Chosen());
+            LastFolders::Get().Set(title, dlg->ChosenFolder());
             fd.lReturn = DID_OK;
         } else {
             fd.lReturn = DID_CANCEL;
@@ -623,6 +795,7 @@ FileDialogView QueryFileDialog(HWND hwndDlg)
         view.nameFilter = pm::win::Str(filter.left(filter.indexOf(QStringLiteral(" (")))); // the mask as given
         if (QLineEdit *edit = dlg->NameField())
             view.typedName = pm::win::Str(edit->text());
+        view.lookIn = pm::win::Str(dlg->LookInText());
         view.multipleSelection = dlg->fileMode() == QFileDialog::ExistingFiles;
         if (QAbstractItemModel *places = dlg->Places()) {
             for (int row = 0; row < places->rowCount(); ++row) {
@@ -634,6 +807,11 @@ FileDialogView QueryFileDialog(HWND hwndDlg)
         return nullptr;
     });
     return view;
+}
+
+void ForgetFileDialogFolders()
+{
+    pm::win::LastFolders::Get().Clear();
 }
 
 BOOL TypeFileDialogName(HWND hwndDlg, const std::string &text)

@@ -57,15 +57,19 @@ void FormatFrame(Window *frame)
     }
 }
 
-void ApplyTrackLimits(Window *frame)
+void ApplyTrackLimits(Window *frame, bool keepSize)
 {
     if (!frame->peer)
         return;
     TRACKINFO ti{};
     CallProc(frame, WM_QUERYTRACKINFO, MPFROMSHORT(0), &ti);
-    // The limit binds the user; a smaller size set by the program stands.
-    LONG cx = std::min<LONG>(std::max<LONG>(ti.ptlMinTrackSize.x, 0), std::max<LONG>(frame->cx, 1));
-    LONG cy = std::min<LONG>(std::max<LONG>(ti.ptlMinTrackSize.y, 0), std::max<LONG>(frame->cy, 1));
+    LONG cx = std::max<LONG>(ti.ptlMinTrackSize.x, 0);
+    LONG cy = std::max<LONG>(ti.ptlMinTrackSize.y, 0);
+    if (keepSize) {
+        // The limit binds the user; a smaller size set by the program stands.
+        cx = std::min<LONG>(cx, std::max<LONG>(frame->cx, 1));
+        cy = std::min<LONG>(cy, std::max<LONG>(frame->cy, 1));
+    }
     if (frame->peer->minimumSize() != QSize(cx, cy))
         frame->peer->setMinimumSize(cx, cy);
 }
@@ -85,7 +89,10 @@ void FrameWidget::resizeEvent(QResizeEvent *event)
     w->y = DesktopHeight() - g.y() - g.height();
     if (w->cx != g.width() || w->cy != g.height()) {
         SetWindowSize(w, g.width(), g.height(), false);
-        ApplyTrackLimits(w);
+        // A size from outside (the user, the window manager) is held to
+        // the limit; one the program sets stands.
+        FrameExtra *fx = FrameOf(w);
+        ApplyTrackLimits(w, fx && fx->programSizing);
     }
 }
 
@@ -109,7 +116,7 @@ void FrameWidget::closeEvent(QCloseEvent *event)
 void FrameWidget::showEvent(QShowEvent *)
 {
     if (Window *w = Lookup(hwnd_))
-        ApplyTrackLimits(w);
+        ApplyTrackLimits(w, true);
 }
 
 void FrameWidget::paintEvent(QPaintEvent *event)

@@ -14,6 +14,7 @@ struct FrameExtra : WindowExtra {
     bool hasSwitchEntry = false;
     std::string switchTitle;
     bool closeDisabled = false; // SC_CLOSE disabled in the system menu
+    bool programSizing = false; // the program is placing the window: a size below the limit stands
     // Dialogs.
     bool isDialog = false;
     bool dismissed = false;
@@ -27,8 +28,10 @@ FrameExtra *FrameOf(Window *w);
 void FormatFrame(Window *frame);
 
 // Asks the frame's procedure chain for its tracking limits and makes the
-// minimum the smallest size the user can drag the window to.
-void ApplyTrackLimits(Window *frame);
+// minimum the smallest size the user can drag the window to. With keepSize
+// a present size below the limit (one the program set) stands; without it
+// the window grows to the limit, as a window manager would make it.
+void ApplyTrackLimits(Window *frame, bool keepSize);
 
 // The top-level peer of frames.
 class FrameWidget : public QWidget {

@@ -216,7 +216,8 @@ QWidget *MakeMenuPeer(HWND hwnd, QWidget *parentWidget, const CREATESTRUCT &cs)
     return menu;
 }
 
-// F1 over a highlighted item asks the menu's owner for that item's help.
+// F1 over a highlighted item asks the menu's owner for that item's help;
+// with no item highlighted, for the pull-down's own.
 class MenuHelp : public QObject {
 public:
     bool eventFilter(QObject *obj, QEvent *event) override
@@ -226,18 +227,16 @@ public:
         auto *qmenu = qobject_cast<QMenu *>(obj);
         Window *menu = Lookup(WindowFromPeer(qmenu));
         MenuExtra *mx = MenuOf(menu);
-        QAction *active = qmenu ? qmenu->activeAction() : nullptr;
-        if (!mx || !active)
+        HWND target = menu ? CommandTarget(menu) : NULLHANDLE;
+        if (!mx || !target)
             return false;
-        for (const MenuItemRec &item : mx->items) {
-            if (item.action != active)
-                continue;
-            HWND target = CommandTarget(menu);
-            if (target)
-                WinPostMsg(target, WM_HELP, MPFROMSHORT(item.id), MPFROM2SHORT(CMDSRC_MENU, FALSE));
-            return true;
-        }
-        return false;
+        USHORT id = USHORT(menu->id);
+        if (QAction *active = qmenu->activeAction())
+            for (const MenuItemRec &item : mx->items)
+                if (item.action == active)
+                    id = item.id;
+        WinPostMsg(target, WM_HELP, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+        return true;
     }
 };
 

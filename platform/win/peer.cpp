@@ -47,6 +47,10 @@ public:
             auto *ke = static_cast<QKeyEvent *>(event);
             if (ke->key() != Qt::Key_F1 || ke->modifiers() != Qt::NoModifier)
                 return false;
+            // A pull-down answers F1 itself, with the highlighted item's id
+            // (menu.cpp); the menu window's own id would name the pull-down.
+            if (widget->inherits("QMenu"))
+                return false;
             HWND hwnd = WindowFromPeer(widget);
             Window *w = Lookup(hwnd);
             if (!w || w->peer != widget)

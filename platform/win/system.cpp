@@ -1,6 +1,7 @@
 // The window system's one process-wide object: handles, classes, queues and
 // the Qt application, plus anchor blocks, the default window procedure and
 // subclassing.
+#include "win/frame.h"
 #include "win/internal.h"
 #include "win/peer.h"
 
@@ -147,6 +148,19 @@ PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp)
         PFNWP old = w->pfnwp;
         if (pfnwp)
             w->pfnwp = pfnwp;
+        // A frame subclass may answer WM_QUERYTRACKINFO with other limits.
+        // They are asked for once the caller has kept the old procedure,
+        // which the new one calls.
+        if (pfnwp && w->isFrame && w->peer) {
+            HWND hwndFrame = hwnd;
+            QMetaObject::invokeMethod(
+                w->peer.data(),
+                [hwndFrame] {
+                    if (Window *frame = Lookup(hwndFrame))
+                        ApplyTrackLimits(frame, true);
+                },
+                Qt::QueuedConnection);
+        }
         return old;
     });
 }

@@ -70,6 +70,7 @@ struct FileDialogView {
     std::string driveFolder; // the same in drive form; empty when it lies on no drive
     std::string nameFilter;  // the name filter in use: "*.twk", "*"
     std::string typedName;   // the text of the name field
+    std::string lookIn;      // what the "Look in" box shows: the folder in drive form where it has one
     bool multipleSelection = false;
     std::vector<FileDialogPlace> places; // the side bar, top to bottom
 };
@@ -77,6 +78,10 @@ struct FileDialogView {
 // What a file dialog shows; a view with an empty folder when hwndDlg is not
 // a file dialog.
 FileDialogView QueryFileDialog(HWND hwndDlg);
+
+// A file dialog given a name without a folder starts in the folder it was
+// last accepted in (per title); this forgets those folders.
+void ForgetFileDialogFolders();
 
 // Replaces the text of the file dialog's name field; FALSE when hwndDlg is
 // not a file dialog.

@@ -1,5 +1,6 @@
 // Windows: creation and destruction, relations, window words, position and
 // size in PM coordinates, visibility, enabling, focus and text.
+#include "win/frame.h"
 #include "win/internal.h"
 #include "win/peer.h"
 
@@ -153,7 +154,17 @@ void ApplyGeometry(Window *w)
         if (r.width() < min.width() || r.height() < min.height())
             w->peer->setMinimumSize(std::min(min.width(), r.width()), std::min(min.height(), r.height()));
     }
+    FrameExtra *fx = w->peer->isWindow() ? FrameOf(w) : nullptr;
+    if (!fx) {
+        w->peer->setGeometry(r);
+        return;
+    }
+    // The resize this causes comes from the program (see FrameWidget).
+    HWND hwnd = w->hwnd;
+    fx->programSizing = true;
     w->peer->setGeometry(r);
+    if (FrameExtra *still = FrameOf(Lookup(hwnd)))
+        still->programSizing = false;
 }
 
 void ApplyChildrenGeometry(Window *w)

@@ -37,10 +37,11 @@ void Collect(PCSZ pszPath, PVOID pv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Seen seen{data, size, {}};
-    ULONG result = ParseFilesList(data, ULONG(size), Collect, &seen);
+    ULONG tooLong = 0;
+    ULONG result = ParseFilesList(data, ULONG(size), Collect, &seen, &tooLong);
     if (result != LISTFILE_READ && result != LISTFILE_DAMAGED && result != LISTFILE_NOTALIST)
         abort();
-    if (result == LISTFILE_NOTALIST && !seen.paths.empty())
+    if (result == LISTFILE_NOTALIST && (!seen.paths.empty() || tooLong != 0))
         abort();
 
     // The same paths written as a sound file read back the same.
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     sound.append(4, '\0');
     std::vector<uint8_t> bytes(sound.begin(), sound.end());
     Seen again{bytes.data(), bytes.size(), {}};
-    if (ParseFilesList(bytes.data(), ULONG(bytes.size()), Collect, &again) != LISTFILE_READ ||
+    if (ParseFilesList(bytes.data(), ULONG(bytes.size()), Collect, &again, nullptr) != LISTFILE_READ ||
         again.paths != seen.paths)
         abort();
     return 0;

@@ -63,6 +63,7 @@ protected:
         fdlgShared.fl = FDS_OPEN_DIALOG | FDS_CENTER;
         pm::test::ClearHandlers();
         pm::test::ClearMessageBoxLog();
+        pm::test::ForgetFileDialogFolders();
         driveC = fs::path(getenv("QUORVANE_ROOT")) / "drive_c";
         work = "T" + std::to_string(++counter);
         fs::remove_all(driveC / work);

@@ -21,6 +21,7 @@ std::string Record(const std::string &path)
 struct Parsed {
     ULONG result;
     std::vector<std::string> paths;
+    ULONG tooLong;
 };
 
 Parsed Parse(const std::string &bytes)
@@ -28,8 +29,9 @@ Parsed Parse(const std::string &bytes)
     Parsed p{};
     // A copy of exactly these bytes, so that a read past them is caught.
     std::vector<BYTE> copy(bytes.begin(), bytes.end());
-    p.result = ParseFilesList(copy.data(), ULONG(copy.size()),
-                              [](PCSZ psz, PVOID pv) { static_cast<Parsed *>(pv)->paths.emplace_back(psz); }, &p);
+    p.result = ParseFilesList(
+        copy.data(), ULONG(copy.size()),
+        [](PCSZ psz, PVOID pv) { static_cast<Parsed *>(pv)->paths.emplace_back(psz); }, &p, &p.tooLong);
     return p;
 }
 
@@ -44,6 +46,7 @@ TEST(FilesListFormat, ReadsWhatIsSoundAndNothingBeyond)
         std::string bytes;
         ULONG result;
         std::vector<std::string> paths;
+        ULONG tooLong = 0;
     } cases[] = {
         {"empty list", kHeader + kZero4, LISTFILE_READ, {}},
         {"two files", kHeader + Record(a) + Record(b) + kZero4, LISTFILE_READ, {a, b}},
@@ -54,7 +57,10 @@ TEST(FilesListFormat, ReadsWhatIsSoundAndNothingBeyond)
         {"shorter than the header", kHeader.substr(0, 12), LISTFILE_READ, {}},
         {"last path without NUL", kHeader + Record(a) + kZero4 + "C:\\CU", LISTFILE_DAMAGED, {a}},
         {"longest path", kHeader + Record(long259) + kZero4, LISTFILE_READ, {long259}},
-        {"path too long", kHeader + Record(a) + Record(long260) + Record(b) + kZero4, LISTFILE_DAMAGED, {a}},
+        {"path too long", kHeader + Record(a) + Record(long260) + Record(b) + kZero4, LISTFILE_READ, {a, b}, 1},
+        {"two too long, first", kHeader + Record(long260 + "x") + Record(a) + Record(long260) + kZero4,
+         LISTFILE_READ, {a}, 2},
+        {"too long and cut", kHeader + Record(long260) + Record(a) + kZero4 + long260, LISTFILE_DAMAGED, {a}, 1},
         {"wrong magic", "Tarnwic!" + kHeader.substr(8) + Record(a), LISTFILE_NOTALIST, {}},
         {"magic cut", "Tarn", LISTFILE_NOTALIST, {}},
         {"nothing", "", LISTFILE_NOTALIST, {}},
@@ -63,6 +69,7 @@ TEST(FilesListFormat, ReadsWhatIsSoundAndNothingBeyond)
         Parsed p = Parse(c.bytes);
         EXPECT_EQ(p.result, c.result) << c.what;
         EXPECT_EQ(p.paths, c.paths) << c.what;
+        EXPECT_EQ(p.tooLong, c.tooLong) << c.what;
     }
 }
 
@@ -177,6 +184,20 @@ TEST_F(ListFileTest, ADamagedListIsReadUpToTheDamageAndSaysSo)
     EXPECT_NE(Messages()[0].find("is damaged"), std::string::npos);
 }
 
+TEST_F(ListFileTest, AnOverLongPathIsSkippedAloneAndReportedOnce)
+{
+    std::string readme = MakeFile("readme.TXT");
+    std::string tooLong = "C:\\DATA\\" + std::string(392, 'x');
+    WriteBytes("LONG.TWK", kHeader + Record(tooLong) + Record(readme) + Record(tooLong) + kZero4);
+    AnswerBoxes(1);
+    EXPECT_TRUE(OpenFilesList(Drive("LONG.TWK").c_str()));
+    EXPECT_EQ(Paths(), std::vector<std::string>{readme});
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("2 files named"), std::string::npos) << Messages()[0];
+    EXPECT_NE(Messages()[0].find("longer than 259 characters"), std::string::npos);
+    EXPECT_EQ(Messages()[0].find("damaged"), std::string::npos);
+}
+
 TEST_F(ListFileTest, HistoryMovesANameToTheTopOnce)
 {
     for (int i = 0; i < CHISTORY; ++i)
@@ -245,6 +266,37 @@ TEST_F(ListFileTest, SaveWithoutACurrentNameAsksAsSaveAsDoes)
     Insert("C:\\", "B.TXT");
     Command(IDM_SAVELIST);
     EXPECT_EQ(ReadBytes(Linux("NEW.TWK")), kHeader + Record("C:\\A.TXT") + Record("C:\\B.TXT") + kZero4);
+}
+
+TEST_F(ListFileTest, ListDialogsStartInTheCurrentListsFolderElseWhereTheyWereLastUsed)
+{
+    Insert("C:\\", "A.TXT");
+    MakeFile("LISTS/keep");
+    MakeFile("OTHER/keep");
+    auto startOf = [&](ULONG cmd, const std::string &answer) {
+        pm::test::FileDialogView view;
+        pm::test::AnswerNextDialog([&](HWND dlg) {
+            view = pm::test::QueryFileDialog(dlg);
+            pm::test::TypeFileDialogName(dlg, answer);
+            WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), 0);
+        });
+        Command(cmd);
+        pmtest::RunUntil([] { return pm::test::PendingDialogHandlers() == 0; });
+        return view;
+    };
+    // No current list: Save as starts where it was last used.
+    szListFile[0] = '\0';
+    startOf(IDM_SAVEAS, Drive("OTHER/FIRST.TWK"));
+    szListFile[0] = '\0';
+    pm::test::FileDialogView view = startOf(IDM_SAVEAS, Drive("LISTS/WORK.TWK"));
+    EXPECT_EQ(view.driveFolder, Drive("OTHER"));
+    EXPECT_EQ(view.lookIn, Drive("OTHER")) << "the Look in box names the folder as the list does";
+    EXPECT_EQ(view.nameFilter, "*.twk");
+    // With a current list, both dialogs start in its folder.
+    ASSERT_EQ(std::string(szListFile), Drive("LISTS/WORK.TWK"));
+    AnswerBoxes(1); // C:\A.TXT is not there to be added again
+    EXPECT_EQ(startOf(IDM_OPENLIST, Drive("LISTS/WORK.TWK")).driveFolder, Drive("LISTS"));
+    EXPECT_EQ(startOf(IDM_SAVEAS, Drive("LISTS/WORK.TWK")).driveFolder, Drive("LISTS"));
 }
 
 TEST_F(ListFileTest, AFailedSaveAsKeepsTheCurrentName)

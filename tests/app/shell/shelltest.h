@@ -84,6 +84,7 @@ protected:
         setenv("HELP", QUORVANE_BUILD_DIR, 1);
         pm::dos::ResetForTests();
         pm::test::ClearHandlers();
+        pm::test::ForgetFileDialogFolders();
         pm::test::ClearMessageBoxLog();
         // The first call lays out the root: drive_c, OS2.INI and the links.
         ULONG disk = 0, drives = 0;

@@ -7,11 +7,15 @@
 #include "shell/layout.h"
 #include "shell/settings.h"
 #include "status/status.h"
+#include "hm/helplib.h"
+#include "hm/hminternal.h"
+#include "win/internal.h"
 
 #include <QApplication>
 #include <QTest>
 
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -486,6 +490,20 @@ TEST_F(ShellStartupTest, TheFrameCannotBeTrackedBelowTwoButtonsByThree)
     EXPECT_GT(cxButton, 0);
     EXPECT_EQ(ti.ptlMinTrackSize.x, 2 * cxButton);
     EXPECT_EQ(ti.ptlMinTrackSize.y, 3 * cyButton);
+
+    // The window manager learns the same minimum from the start, and a
+    // person's resize does not lower it.
+    QWidget *peer = pm::win::Lookup(hwndFrame)->peer;
+    const QSize minimum(2 * cxButton, 3 * cyButton);
+    EXPECT_TRUE(shelltest::RunUntil([&] { return peer->minimumSize() == minimum; }))
+        << peer->minimumSize().width() << " x " << peer->minimumSize().height();
+    peer->resize(minimum.width() + 40, minimum.height() + 10);
+    shelltest::RunUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(peer->minimumSize(), minimum);
+    peer->resize(minimum.width() - 20, minimum.height() - 20);
+    shelltest::RunUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(peer->minimumSize(), minimum);
+    EXPECT_EQ(peer->size(), minimum) << "a person cannot drag it smaller";
 }
 
 TEST_F(ShellStartupTest, TheTitleTimerRestoresTheTitleAndStops)
@@ -508,6 +526,30 @@ TEST_F(ShellStartupTest, HelpIsThereWithTheLibraryAndOnlyAMessageWithoutIt)
         EXPECT_EQ(LONGFROMMR(WinSendMsg(hwndHelp, HM_DISPLAY_HELP, MPFROMSHORT(panel), MPFROMSHORT(HM_RESOURCEID))),
                   0u)
             << panel;
+
+    // Contents lists the panels: its page links to every other panel.
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(hwndHelp, HM_HELP_CONTENTS, 0, 0)), 0u);
+    auto shown = pm::hm::QueryHelpWindow(hwndHelp);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->heading, "Contents");
+    auto path = pm::hm::LocateHelpLibrary("Tarnwick.hlp");
+    ASSERT_TRUE(path);
+    auto loaded = pm::hm::LoadHelpLibrary(*path);
+    ASSERT_TRUE(loaded);
+    const pm::hm::HelpLibrary &lib = loaded.value().library;
+    const pm::hm::Panel *contents = lib.Find(shown->panel);
+    ASSERT_NE(contents, nullptr);
+    std::set<USHORT> listed;
+    for (const pm::hm::Block &block : contents->body)
+        for (const pm::hm::InlineText &item : block.items)
+            for (const pm::hm::Span &span : item)
+                if (span.kind == pm::hm::SpanKind::Link)
+                    listed.insert(span.target);
+    for (const pm::hm::Panel &panel : lib.panels) {
+        if (panel.id == contents->id)
+            continue;
+        EXPECT_TRUE(listed.count(panel.id)) << "not in the contents: " << panel.title;
+    }
     Close();
 
     // Neither beside the test program, nor in the current directory, nor in HELP.

@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSplitterHandle>
+#include <QTextLayout>
+#include <QToolTip>
 #include <QTime>
 
 using namespace cnrtest;
@@ -141,14 +143,23 @@ TEST_F(CnrViewTest, CellsShowTheFieldsInTheCountryFormat)
     ULONG cb = 0;
     ASSERT_EQ(DosQueryCtryInfo(sizeof ci, &cc, &ci, &cb), 0u);
     QString ds = QString::fromUtf8(ci.szDateSeparator), ts = QString::fromUtf8(ci.szTimeSeparator);
-    QString date = ci.fsDateFmt == 1   ? "5" + ds + "03" + ds + "2003"
-                   : ci.fsDateFmt == 2 ? "2003" + ds + "03" + ds + "05"
-                                       : "3" + ds + "05" + ds + "2003";
-    EXPECT_EQ(cell(5), date);
+    // The first number as it is, the others with two digits.
+    auto date = [&](QString y, QString m, QString d) {
+        auto bare = [](QString n) { return n.startsWith('0') ? n.mid(1) : n; };
+        return ci.fsDateFmt == 1   ? bare(d) + ds + m + ds + y
+               : ci.fsDateFmt == 2 ? y + ds + m + ds + d
+                                   : bare(m) + ds + d + ds + y;
+    };
+    EXPECT_EQ(cell(5), date("2003", "03", "05"));
     EXPECT_EQ(cell(6), "10" + ts + "15" + ts + "36" + (ci.fsTimeFmt == 0 ? " AM" : ""));
     EXPECT_EQ(cell(7), "first line second line");
     EXPECT_EQ(cell(8), "");
     EXPECT_EQ(m->index(0, 4).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
+    r->fileDate = CDATE{15, 12, 2026};
+    r->fileTime = CTIME{0, 5, 9, 0};
+    Invalidate();
+    EXPECT_EQ(cell(5), date("2026", "12", "15"));
+    EXPECT_EQ(cell(6), ci.fsTimeFmt == 0 ? "12" + ts + "05" + ts + "09 AM" : "0" + ts + "05" + ts + "09");
 }
 
 TEST_F(CnrViewTest, ColumnWidthIsThePresentWidthInPixels)
@@ -171,6 +182,38 @@ TEST_F(CnrViewTest, ColumnWidthIsThePresentWidthInPixels)
     EXPECT_EQ(Width(colDir), 240);
     auto *unshown = static_cast<PFIELDINFO>(WinSendMsg(cnr, CM_ALLOCDETAILFIELDINFO, MPFROMSHORT(1), nullptr));
     EXPECT_EQ(Width(unshown), 0);
+}
+
+TEST_F(CnrViewTest, AnOverLongTextDoesNotWidenItsColumnOutOfReach)
+{
+    const std::string longName = std::string(200, 'n') + "-end.txt"; // 208 characters
+    Add(longName.c_str());
+    Add("short.txt");
+    Invalidate();
+    QTableView *pane = RightPane();
+    QFontMetrics fm(pane->font());
+    LONG file = Width(colFile);
+    EXPECT_LT(file, fm.horizontalAdvance(QString::fromStdString(longName)));
+    EXPECT_LE(file, std::max(40 * fm.averageCharWidth(), Peer()->width() / 2) + 12);
+    EXPECT_GE(file, fm.horizontalAdvance("short.txt")) << "shorter texts still fit";
+
+    // The whole text shows as a tooltip over the cut cell only.
+    auto tipAt = [&](int row) {
+        QToolTip::hideText(); // goes after a moment
+        pmtest::RunUntil([] { return !QToolTip::isVisible(); }, std::chrono::seconds(2));
+        QPoint at = pane->visualRect(pane->model()->index(row, 2)).center();
+        QHelpEvent help(QEvent::ToolTip, at, pane->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(pane->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(0), QString::fromStdString(longName));
+    EXPECT_EQ(tipAt(1), QString());
+    QToolTip::hideText();
+
+    // A person may still make it as wide as the text.
+    pane->horizontalHeader()->resizeSection(2, fm.horizontalAdvance(QString::fromStdString(longName)) + 20);
+    Invalidate();
+    EXPECT_GT(Width(colFile), fm.horizontalAdvance(QString::fromStdString(longName)));
 }
 
 TEST_F(CnrViewTest, SplitBarSetDraggedAndRead)
@@ -251,6 +294,72 @@ TEST_F(CnrViewTest, ListViewsShowTheirOwnText)
     SetView(CV_DETAIL);
     EXPECT_EQ(Active(), RightPane());
     EXPECT_FALSE(RightPane()->horizontalHeader()->isVisible()) << "titles only with CA_DETAILSVIEWTITLES";
+}
+
+// Whether the item of a row has room for its whole text: on one line in the
+// name and text views, wrapped (at blanks, or anywhere in a long word) under
+// the icon in icon view.
+::testing::AssertionResult ShowsWholeText(QListView *list, int row)
+{
+    QModelIndex index = list->model()->index(row, 0);
+    QString text = index.data().toString();
+    QRect item = list->visualRect(index);
+    QFontMetrics fm(list->font());
+    if (list->viewMode() == QListView::ListMode) {
+        int icon = index.data(Qt::DecorationRole).isNull() ? 0 : list->iconSize().width();
+        if (item.width() >= fm.horizontalAdvance(text) + icon)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << text.toStdString() << ": " << item.width() << " px wide";
+    }
+    QTextLayout layout(text, list->font());
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrap);
+    int lines = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++lines)
+        line.setLineWidth(item.width());
+    layout.endLayout();
+    if (item.width() > list->iconSize().width() && item.height() >= list->iconSize().height() + lines * fm.height())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << text.toStdString() << ": " << item.width() << " x " << item.height()
+                                         << " for " << lines << " lines";
+}
+
+TEST_F(CnrViewTest, ListViewItemsShowTheirWholeNames)
+{
+    const std::string names[] = {"name with blanks.txt", "_under.txt", "ALPHA.TXT", "BRAVO.TXT", "CHARLIE.TXT",
+                                 "DELTA.TXT", "ECHO.TXT", "FOXTROT.TXT",
+                                 "a-name-without-any-blank-" + std::string(180, 'x') + ".txt",
+                                 "a much longer name with several blanks that has to wrap over more lines than one.txt"};
+    for (const std::string &name : names) {
+        FILEREC *r = NewRecord(name.c_str());
+        r->core.hptrIcon = WinQuerySysPointer(HWND_DESKTOP, SPTR_FILE, FALSE);
+        Insert(r);
+    }
+    Invalidate();
+    for (ULONG attr : {ULONG(CV_NAME | CV_FLOW), ULONG(CV_NAME), ULONG(CV_TEXT | CV_FLOW), ULONG(CV_ICON)}) {
+        SCOPED_TRACE(attr);
+        SetView(attr);
+        WinSendMsg(cnr, CM_ARRANGE, nullptr, nullptr);
+        Pump(50);
+        QListView *list = List();
+        int rows = list->model()->rowCount();
+        ASSERT_EQ(rows, 10);
+        for (int row = 0; row < rows; ++row)
+            EXPECT_TRUE(ShowsWholeText(list, row));
+        // A name wider than the view can be scrolled to its end.
+        int right = 0;
+        for (int row = 0; row < rows; ++row)
+            right = std::max(right, list->visualRect(list->model()->index(row, 0)).right() +
+                                        list->horizontalScrollBar()->value());
+        EXPECT_GE(list->viewport()->width() + list->horizontalScrollBar()->maximum(), right);
+    }
+    // Under its icon each name takes the room its own text needs.
+    QListView *list = List();
+    auto item = [&](int row) { return list->visualRect(list->model()->index(row, 0)); };
+    EXPECT_LT(item(1).width(), item(0).width());
+    EXPECT_GT(item(8).height(), item(1).height()) << "a long name wraps onto more lines";
 }
 
 TEST_F(CnrViewTest, FontPresentationParameterReachesTheViews)

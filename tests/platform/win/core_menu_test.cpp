@@ -15,7 +15,18 @@ namespace {
 
 std::vector<USHORT> initMenus;
 std::vector<USHORT> commands;
+std::vector<USHORT> helps; // WM_HELP ids that reached the frame
+PFNWP pfnFrame = nullptr;
 bool disableSave = false;
+
+MRESULT EXPENTRY HelpRecordingFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_HELP) {
+        helps.push_back(SHORT1FROMMP(mp1));
+        return nullptr;
+    }
+    return pfnFrame(hwnd, msg, mp1, mp2);
+}
 
 MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
@@ -49,6 +60,7 @@ protected:
         ASSERT_NE(menu, NULLHANDLE);
         initMenus.clear();
         commands.clear();
+        helps.clear();
         disableSave = false;
     }
     void TearDown() override { WinDestroyWindow(frame); }
@@ -129,6 +141,28 @@ TEST_F(MenuTest, AcceleratorsPostCommandsUnlessTheItemIsDisabled)
     disableSave = false;
     PressKey(Qt::Key_S, Qt::AltModifier, "s");
     EXPECT_EQ(commands, (std::vector<USHORT>{601, 1901, 605}));
+}
+
+TEST_F(MenuTest, F1OnAHighlightedItemAsksForThatItemsHelp)
+{
+    pfnFrame = WinSubclassWindow(frame, HelpRecordingFrameProc);
+    QMenu *files = QtMenu(Submenu(600));
+    files->popup(QPoint(20, 20));
+    auto pressF1 = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(files, &press);
+        size_t before = helps.size();
+        pmtest::RunUntil([&] { return helps.size() > before; }, std::chrono::seconds(2));
+    };
+    files->setActiveAction(Action(files, "&Save\tAlt+S"));
+    pressF1();
+    files->setActiveAction(Action(files, "&Open...\tAlt+O"));
+    pressF1();
+    // Nothing highlighted: the pull-down's own help.
+    files->setActiveAction(nullptr);
+    pressF1();
+    files->hide();
+    EXPECT_EQ(helps, (std::vector<USHORT>{605, 601, 600}));
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 #include "dos/dos.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QListView>
+#include <QScreen>
+#include <QTreeView>
 
 #include <algorithm>
 #include <atomic>
@@ -59,6 +62,69 @@ TEST_F(FileDialogTest, OpensInTheFolderAndWithTheMaskOfFullFile)
         EXPECT_FALSE(view.multipleSelection);
     }
     EXPECT_TRUE(Look(client, FDS_OPEN_DIALOG | FDS_MULTIPLESEL, "*").multipleSelection);
+}
+
+TEST_F(FileDialogTest, ANameWithoutAFolderStartsWhereTheDialogWasLastAccepted)
+{
+    ASSERT_EQ(DosSetDefaultDisk(3), NO_ERROR);
+    ASSERT_EQ(DosSetCurrentDir("\\OS2"), NO_ERROR);
+    EXPECT_EQ(Look(client, FDS_OPEN_DIALOG, "*.twk").driveFolder, "C:\\OS2");
+    pm::test::AnswerNextFileDialog({"C:\\LISTS\\work.twk"});
+    FILEDLG fd = Record(FDS_OPEN_DIALOG, "*.twk");
+    ASSERT_NE(WinFileDlg(HWND_DESKTOP, client, &fd), NULLHANDLE);
+    ASSERT_EQ(fd.lReturn, DID_OK);
+    pm::test::FileDialogView view = Look(client, FDS_OPEN_DIALOG, "*.twk");
+    EXPECT_EQ(view.driveFolder, "C:\\LISTS");
+    EXPECT_EQ(view.lookIn, "C:\\LISTS") << "the Look in box in drive form";
+    EXPECT_EQ(view.nameFilter, "*.twk");
+    EXPECT_EQ(Look(client, FDS_OPEN_DIALOG, "").driveFolder, "C:\\LISTS");
+    // A folder given stands; another dialog has its own memory.
+    EXPECT_EQ(Look(client, FDS_OPEN_DIALOG, "D:\\").driveFolder, "D:\\");
+    FILEDLG other = Record(FDS_OPEN_DIALOG, "*");
+    other.pszTitle = Text("Another");
+    pm::test::AnswerNextDialog([&](HWND hwnd) {
+        view = pm::test::QueryFileDialog(hwnd);
+        WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+    });
+    WinFileDlg(HWND_DESKTOP, client, &other);
+    EXPECT_EQ(view.driveFolder, "C:\\OS2");
+}
+
+TEST_F(FileDialogTest, StaysOnTheScreenAndSizesItsDetailColumnsToTheirText)
+{
+    for (int i = 0; i < 5; ++i)
+        testroot::WriteFile(root.c + "/LISTS/size" + std::to_string(i) + ".twk", std::string(size_t(427) << i, 'x'));
+    QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The main window at the right and bottom edges of the screen.
+    WinSetWindowPos(frame, HWND_TOP, screen.width() - 120, 0, 600, 450, SWP_MOVE | SWP_SIZE);
+    QRect placed;
+    bool fits = false;
+    pm::test::AnswerNextDialog([&](HWND hwnd) {
+        QWidget *dlg = ctltest::Peer(hwnd);
+        placed = dlg->frameGeometry();
+        auto *tree = dlg->findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_NE(tree, nullptr);
+        // Every size, type and date text fits its column once the folder is read.
+        fits = pmtest::RunUntil([&] {
+            QAbstractItemModel *m = tree->model();
+            QModelIndex folder = tree->rootIndex();
+            if (m->rowCount(folder) < 5)
+                return false;
+            QFontMetrics fm(tree->font());
+            for (int row = 0; row < m->rowCount(folder); ++row)
+                for (int column = 1; column < m->columnCount(folder); ++column)
+                    if (fm.horizontalAdvance(m->index(row, column, folder).data().toString()) >
+                        tree->columnWidth(column))
+                        return false;
+            return true;
+        }, std::chrono::seconds(5));
+        WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+    });
+    FILEDLG fd = Record(FDS_OPEN_DIALOG | FDS_CENTER, "C:\\LISTS\\*");
+    ASSERT_NE(WinFileDlg(HWND_DESKTOP, client, &fd), NULLHANDLE);
+    EXPECT_TRUE(screen.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                         << placed.height();
+    EXPECT_TRUE(fits);
 }
 
 TEST_F(FileDialogTest, MaskFiltersNamesWithoutRegardToCaseAndStarDotStarShowsEverything)
@@ -198,12 +264,15 @@ TEST_F(FileDialogTest, RefusedNamesKeepTheDialogOpen)
 {
     // A file outside every drive (this root has no Z: for /), a missing
     // file where only existing ones may be chosen, a drive that does not
-    // exist: each is reported, and the dialog waits for a better name.
+    // exist, a path too long: each is reported, and the dialog waits for a
+    // better name.
     testroot::WriteFile(root.base + "/outside.txt", "x");
     std::vector<std::pair<std::string, std::string>> refusals = {
         {root.base + "/outside.txt", "no drive"},
         {"missing.txt", "does not exist"},
         {"Q:\\x.txt", "no such drive"},
+        // An existing folder and a name that together pass 259 characters.
+        {"C:\\LISTS\\" + std::string(276, 'n') + ".txt", "longer than 259 characters"},
     };
     std::vector<std::string> texts;
     std::vector<bool> stillOpen;

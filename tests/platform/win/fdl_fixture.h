@@ -44,6 +44,7 @@ protected:
         MainWindowTest::SetUp();
         pm::test::ClearHandlers();
         pm::test::ClearMessageBoxLog();
+        pm::test::ForgetFileDialogFolders();
         std::filesystem::create_directories(root.c + "/LISTS/sub");
         std::filesystem::create_directories(root.c + "/OS2");
         for (const char *name : {"a.txt", "b.txt", "LISTS/work.twk", "LISTS/old.twk", "LISTS/notes.txt",
