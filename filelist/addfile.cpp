@@ -5,14 +5,13 @@
 #include "filerec.h"
 #include "shell/helpers.h"
 #include "shell/settings.h"
-#include "shell/startup.h"
+#include "app/globals.h"
 
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#define SZ_TITLE "Quorvane"
 
 // ---------------------------------------------------------------------------
 // Annotation values

@@ -5,9 +5,10 @@
 
 #include "ids.h"
 #include "sort.h"
+#include "shell/helpers.h"
 #include "shell/layout.h"
 #include "shell/settings.h"
-#include "shell/startup.h"
+#include "app/globals.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -67,13 +68,6 @@ static ULONG ViewAttrFromBits(ULONG flView)
         if (flView & view.flViewBit)
             return view.flWindowAttr;
     return CV_ICON;
-}
-
-static VOID SetMenuCheck(HWND hwndClient, USHORT idItem, BOOL fChecked)
-{
-    HWND hwndMenu = WinWindowFromID(WinQueryWindow(hwndClient, QW_PARENT), FID_MENU);
-    WinSendMsg(hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(idItem, TRUE),
-               MPFROM2SHORT(MIA_CHECKED, fChecked ? MIA_CHECKED : 0));
 }
 
 // ---------------------------------------------------------------------------

@@ -8,13 +8,12 @@
 #include "sort.h"
 #include "shell/helpers.h"
 #include "shell/settings.h"
-#include "shell/startup.h"
+#include "app/globals.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#define SZ_TITLE "Quorvane"
 #define SZ_LISTMASK "*.twk"
 #define CCHMENUTEXT 292
 

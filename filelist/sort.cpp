@@ -132,9 +132,7 @@ VOID SetAutoSort(HWND hwndClient, HWND hwndCnr, BOOL fOn)
         winfo.flOptions |= WO_AUTOSORT;
     else
         winfo.flOptions &= ~ULONG(WO_AUTOSORT);
-    HWND hwndMenu = WinWindowFromID(WinQueryWindow(hwndClient, QW_PARENT), FID_MENU);
-    WinSendMsg(hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(IDM_AUTOSORT, TRUE),
-               MPFROM2SHORT(MIA_CHECKED, fOn ? MIA_CHECKED : 0));
+    SetMenuCheck(hwndClient, IDM_AUTOSORT, fOn);
     if (fOn)
         WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SORTFILES), 0);
     CNRINFO ci = {};

@@ -6,11 +6,9 @@
 #include "ids.h"
 #include "filelist/filerec.h"
 #include "shell/helpers.h"
-#include "shell/startup.h"
+#include "app/globals.h"
 
 #include <stdio.h>
-
-#define SZ_TITLE "Quorvane"
 
 // Fills the dialog's list box with the full path of every selected record.
 static VOID InitFilesDialog(HWND hwnd, PCSZ pszTitle)

@@ -7,14 +7,12 @@
 #include "filelist/addfile.h"
 #include "filelist/filerec.h"
 #include "shell/helpers.h"
-#include "shell/startup.h"
+#include "app/globals.h"
 
 #include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-
-#define SZ_TITLE "Quorvane"
 #define CCHNAMEBUF 261
 
 PDRAGINFO pdinfoCurrent = NULL;

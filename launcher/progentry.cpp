@@ -3,6 +3,7 @@
 
 PROGENTRY progHead;
 PPROGENTRY progTail = &progHead;
+LONG cUtilities, cBrowsers;
 
 PPROGENTRY NextProgramEntry(PPROGENTRY pPrev)
 {

@@ -37,6 +37,8 @@ typedef struct _PROGENTRY {
 // entry. progTail is the last entry, or &progHead while the list is empty.
 extern PROGENTRY progHead;
 extern PPROGENTRY progTail;
+// The entries of each kind: the buttons of the first and the second row.
+extern LONG cUtilities, cBrowsers;
 
 // The entry after pPrev in list order, the first for NULL; NULL at the end.
 PPROGENTRY NextProgramEntry(PPROGENTRY pPrev);

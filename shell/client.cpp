@@ -6,7 +6,7 @@
 #include "shell/helpers.h"
 #include "shell/layout.h"
 #include "shell/settings.h"
-#include "shell/startup.h"
+#include "app/globals.h"
 #include "fileops/dragdrop.h"
 #include "status/status.h"
 

@@ -5,7 +5,7 @@
 #include "helpers.h"
 #include "ids.h"
 #include "settings.h"
-#include "startup.h"
+#include "app/globals.h"
 #include "filelist/addfile.h"
 #include "filelist/filerec.h"
 #include "filelist/listfile.h"
@@ -16,13 +16,6 @@
 
 // ---------------------------------------------------------------------------
 // Commands
-
-static VOID SetMenuCheck(HWND hwndClient, USHORT idItem, BOOL fChecked)
-{
-    HWND hwndMenu = WinWindowFromID(WinQueryWindow(hwndClient, QW_PARENT), FID_MENU);
-    WinSendMsg(hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(idItem, TRUE),
-               MPFROM2SHORT(MIA_CHECKED, fChecked ? MIA_CHECKED : 0));
-}
 
 // The option toggles of the Quick menu change the settings in memory only.
 static VOID ToggleOption(HWND hwndClient, USHORT idItem, ULONG flOption)

@@ -3,7 +3,7 @@
 
 #include "layout.h"
 #include "settings.h"
-#include "startup.h"
+#include "app/globals.h"
 
 #include <stdio.h>
 #include <string.h>

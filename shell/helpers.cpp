@@ -35,6 +35,13 @@ VOID SetWaitPointer(BOOL fOn)
     WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, fOn ? SPTR_WAIT : SPTR_ARROW, FALSE));
 }
 
+VOID SetMenuCheck(HWND hwndClient, USHORT idItem, BOOL fChecked)
+{
+    HWND hwndMenu = WinWindowFromID(WinQueryWindow(hwndClient, QW_PARENT), FID_MENU);
+    WinSendMsg(hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(idItem, TRUE),
+               MPFROM2SHORT(MIA_CHECKED, fChecked ? MIA_CHECKED : 0));
+}
+
 // The current directory of a drive in absolute form ("\dir"), so that it can
 // be made current again whatever the current drive is by then.
 static BOOL QueryAbsoluteDir(ULONG ulDisk, PSZ pszDir)

@@ -15,6 +15,9 @@ VOID MsgError(HWND hwndOwner, PCSZ pszTitle, PCSZ pszText);
 BOOL MsgYesNo(HWND hwndOwner, PCSZ pszTitle, PCSZ pszText);
 // The wait pointer, or the arrow back; there is no nesting count.
 VOID SetWaitPointer(BOOL fOn);
+// Checks or clears item idItem (in any submenu) of the menu of the main
+// client hwndClient's frame.
+VOID SetMenuCheck(HWND hwndClient, USHORT idItem, BOOL fChecked);
 
 // TRUE when the path can be made the current directory; the current drive
 // and the current directories are the same afterwards as before.

@@ -8,10 +8,9 @@
 #include "ids.h"
 #include "launcher/progentry.h"
 #include "shell/settings.h"
-#include "shell/startup.h"
+#include "app/globals.h"
 
 LONG cxButton, cyButton;
-LONG cUtilities, cBrowsers;
 LONG iFirstUtility, iFirstBrowser;
 LONG cyStatusLine;
 RECTL rclUtilities, rclBrowsers, rclList, rclStatusArea;

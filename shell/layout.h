@@ -8,7 +8,6 @@
 // exclusive right and top edges. Only LayoutClient changes the rectangles
 // and the button size.
 extern LONG cxButton, cyButton;         // between layouts: the base button size
-extern LONG cUtilities, cBrowsers;      // entries of each row
 extern LONG iFirstUtility, iFirstBrowser; // first visible entry of each row
 extern LONG cyStatusLine;               // height of one status panel
 extern RECTL rclUtilities, rclBrowsers, rclList, rclStatusArea;

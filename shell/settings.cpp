@@ -5,7 +5,7 @@
 
 #include "helpers.h"
 #include "ids.h"
-#include "startup.h"
+#include "app/globals.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -223,18 +223,12 @@ static VOID SetDefaultSettings(HWND hwndClient, PWINFO pwinfo)
     pwinfo->aidSortField[3] = SORT_TIME;
 }
 
-static VOID CheckMenuItem(HWND hwndMenu, USHORT id, BOOL fChecked)
-{
-    WinSendMsg(hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(id, TRUE), MPFROM2SHORT(MIA_CHECKED, fChecked ? MIA_CHECKED : 0));
-}
-
 static VOID SetOptionChecks(HWND hwndClient, const WINFO *pwinfo)
 {
-    HWND hwndMenu = WinWindowFromID(WinQueryWindow(hwndClient, QW_PARENT), FID_MENU);
-    CheckMenuItem(hwndMenu, IDM_PROMPTFILES, (pwinfo->flOptions & WO_PROMPTBROWSERS) != 0);
-    CheckMenuItem(hwndMenu, IDM_APPEND, (pwinfo->flOptions & WO_APPEND) != 0);
-    CheckMenuItem(hwndMenu, IDM_SINGLESEL, (pwinfo->flOptions & WO_SINGLESEL) != 0);
-    CheckMenuItem(hwndMenu, IDM_AUTOSORT, (pwinfo->flOptions & WO_AUTOSORT) != 0);
+    SetMenuCheck(hwndClient, IDM_PROMPTFILES, (pwinfo->flOptions & WO_PROMPTBROWSERS) != 0);
+    SetMenuCheck(hwndClient, IDM_APPEND, (pwinfo->flOptions & WO_APPEND) != 0);
+    SetMenuCheck(hwndClient, IDM_SINGLESEL, (pwinfo->flOptions & WO_SINGLESEL) != 0);
+    SetMenuCheck(hwndClient, IDM_AUTOSORT, (pwinfo->flOptions & WO_AUTOSORT) != 0);
 }
 
 VOID LoadSettings(HWND hwndClient, PWINFO pwinfo)

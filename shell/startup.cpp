@@ -4,6 +4,8 @@
 // rely on what earlier ones made. Everything here runs on the main thread.
 #include "startup.h"
 
+#include "app/globals.h"
+
 #include "client.h"
 #include "fonts.h"
 #include "helpers.h"
@@ -53,7 +55,6 @@ FILEDLG fdlgShared;
 
 static_assert(CCHPATHBUF == CCHMAXPATH, "path buffers hold one platform path");
 
-#define SZ_TITLE "Quorvane"
 #define SZ_CLIENTCLASS "TarnwickClient"
 #define SZ_REMOVEWORD "REMOVE_TRWK_NOW"
 #define SZ_PROFILEFILE "\\Tarnwick.ini"

@@ -1,46 +1,8 @@
-// Process-wide handles, path buffers and counters created at start-up and
-// kept for the whole run.
+// The program's start-up, message loop and shutdown. The process-wide state
+// that start-up creates is declared in app/globals.h.
 #pragma once
 
 #include "os2.h"
-
-#define CCHPATHBUF 260 // every kept file or directory name: 259 bytes and a NUL
-#define CHISTORY 8
-#define CFIND 12
-
-#define TID_REFRESH 32766
-#define TID_TITLE 32765
-
-extern HAB hab;
-extern HMQ hmq;
-extern HWND hwndFrame;
-extern HWND hwndClient;
-extern HWND hwndMenu;
-extern HWND hwndList;
-extern HWND hwndHelp;
-extern HPS hpsClient;
-extern HINI hiniPrivate;
-
-extern PSZ szListFile;
-extern PSZ szStartDir;
-extern PSZ findPattern;
-extern PSZ findWork;
-extern PSZ szMonitorFile;
-extern PSZ szDateTimeFormat;
-extern PSZ szAddUtilityPath;
-extern PSZ szAddBrowserPath;
-extern PSZ szAddPath;
-extern PSZ apszHistory[CHISTORY];
-extern PSZ apszFind[CFIND];
-
-extern ULONG msRefresh;
-extern ULONG iMonitorDisk;     // the disk the status area shows, 1 = A:
-extern LONG cyHScroll;        // height of a horizontal scroll bar
-extern BOOL searchSubdirs;
-extern HEV hevWorkerDone;     // posted when the search or print thread ends
-extern COUNTRYINFO ctryInfo;
-extern PFNWP pfnOldFrameProc;
-extern FILEDLG fdlgShared;     // the one record every file dialog of the program uses
 
 // The program's life in three parts, so that a test can run them too.
 // StartUp runs every start-up step; FALSE when the program is to end at

@@ -6,7 +6,7 @@
 #include "testhooks.h"
 #include "shell/layout.h"
 #include "shell/settings.h"
-#include "shell/startup.h"
+#include "app/globals.h"
 
 #include <string.h>
 

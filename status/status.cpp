@@ -7,7 +7,7 @@
 #include "filelist/filerec.h"
 #include "shell/layout.h"
 #include "shell/settings.h"
-#include "shell/startup.h"
+#include "app/globals.h"
 
 #include <stdio.h>
 #include <string.h>

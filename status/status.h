@@ -16,8 +16,6 @@ extern CHAR szDiskUsageText[CCHSTATUSTEXT];
 extern CHAR szMonitorText[CCHSTATUSTEXT];
 // tm_sec and tm_min of the time in szDateTimeText; 99 forces a new text.
 extern LONG lLastSecond, lLastMinute;
-// The date/time format shows seconds: the clock text changes every second.
-extern BOOL fClockSeconds;
 extern ULONG ulDiskTotalK;  // the monitored disk at the last refresh
 extern ULONG ulDiskFreeK;
 extern ULONG ulMonitorSize; // the size szMonitorText shows

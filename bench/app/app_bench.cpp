@@ -11,7 +11,7 @@
 #include "shell/client.h"
 #include "shell/layout.h"
 #include "shell/settings.h"
-#include "shell/startup.h"
+#include "app/globals.h"
 
 #include <benchmark/benchmark.h>
 

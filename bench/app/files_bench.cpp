@@ -20,7 +20,7 @@
 #include "shell/helpers.h"
 #include "shell/layout.h"
 #include "shell/settings.h"
-#include "shell/startup.h"
+#include "app/globals.h"
 
 #include <benchmark/benchmark.h>
 

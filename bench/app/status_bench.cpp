@@ -13,7 +13,7 @@
 #include "shell/client.h"
 #include "shell/layout.h"
 #include "shell/settings.h"
-#include "shell/startup.h"
+#include "app/globals.h"
 #include "status/status.h"
 #include "status/testhooks.h"
 

@@ -15,7 +15,7 @@
 #include "launcher/progentry.h"
 #include "shell/layout.h"
 #include "shell/settings.h"
-#include "shell/startup.h"
+#include "app/globals.h"
 
 #include <gtest/gtest.h>
 

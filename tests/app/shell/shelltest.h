@@ -9,6 +9,7 @@
 #include "win/testhooks.h"
 #include "platform/win/pmtest.h"
 
+#include "app/globals.h"
 #include "shell/startup.h"
 
 #include <gtest/gtest.h>

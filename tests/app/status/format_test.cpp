@@ -2,7 +2,7 @@
 // and the cutting of panel texts.
 #include "os2.h"
 
-#include "shell/startup.h"
+#include "app/globals.h"
 #include "status/country.h"
 #include "status/status.h"
 

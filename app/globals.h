@@ -1,0 +1,53 @@
+// The process-wide state of the program: handles, path buffers, counters and
+// settings that every folder of the application reads. Start-up
+// (shell/startup.cpp) defines and creates them and shutdown releases them;
+// the status settings kept with the program entries are defined by the
+// launcher (launcher/progentry.cpp), which loads and saves them. Main thread
+// only, unless a comment says otherwise.
+#pragma once
+
+#include "os2.h"
+
+#define CCHPATHBUF 260 // every kept file or directory name: 259 bytes and a NUL
+#define CHISTORY 8
+#define CFIND 12
+
+#define TID_REFRESH 32766
+#define TID_TITLE 32765
+
+// The title of the main frame and of every message box.
+#define SZ_TITLE "Quorvane"
+
+extern HAB hab;
+extern HMQ hmq;
+extern HWND hwndFrame;
+extern HWND hwndClient;
+extern HWND hwndMenu;
+extern HWND hwndList;
+extern HWND hwndHelp;
+extern HPS hpsClient;
+extern HINI hiniPrivate;
+
+extern PSZ szListFile;
+extern PSZ szStartDir;         // no drive and no leading backslash
+extern PSZ findPattern;
+extern PSZ findWork;
+extern PSZ szAddUtilityPath;
+extern PSZ szAddBrowserPath;
+extern PSZ szAddPath;
+extern PSZ apszHistory[CHISTORY];
+extern PSZ apszFind[CFIND];
+
+// The status settings, stored with the program entries.
+extern PSZ szMonitorFile;      // may be empty: no file is watched
+extern PSZ szDateTimeFormat;   // strftime format of the date/time panel
+extern ULONG msRefresh;        // status refresh interval
+extern ULONG iMonitorDisk;     // the disk shown: 1 = A, 2 = B, ...
+extern BOOL fClockSeconds;     // the format shows seconds (%S, %c or %X)
+
+extern LONG cyHScroll;        // height of a horizontal scroll bar
+extern BOOL searchSubdirs;
+extern HEV hevWorkerDone;     // posted when the search or print thread ends
+extern COUNTRYINFO ctryInfo;
+extern PFNWP pfnOldFrameProc;
+extern FILEDLG fdlgShared;     // the one record every file dialog of the program uses
