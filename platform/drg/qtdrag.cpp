@@ -15,6 +15,7 @@
 #include <QDragLeaveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 
 #include <deque>
@@ -36,6 +37,7 @@ struct DragState {
     std::mutex mu;
     std::deque<pm::test::DragHandler> handlers;
     Conversation *active = nullptr; // the drag DrgDrag runs (window-system thread)
+    QPointer<QDrag> lastDrag;       // the Qt drag of the last DrgDrag (window-system thread)
 };
 
 DragState &State()
@@ -331,14 +333,18 @@ HWND RunDrag(HWND hwndSource, PDRAGINFO pdinfo, PDRAGIMAGE pdimg, ULONG cdimg)
         TestDrag drag(conv);
         handler(drag);
     } else if (Window *w = Lookup(hwndSource); w && w->peer) {
-        QDrag drag(w->peer.data());
-        drag.setMimeData(MakeMimeData(pdinfo));
+        // Another program may ask for the data after the drop, once exec
+        // has returned: the drag object lives until the next drag.
+        delete s.lastDrag.data();
+        auto *drag = new QDrag(w->peer.data());
+        s.lastDrag = drag;
+        drag->setMimeData(MakeMimeData(pdinfo));
         if (pdimg && cdimg > 0) {
             QIcon icon = pm::win::IconFromHandle(pdimg[0].hImage);
             if (!icon.isNull())
-                drag.setPixmap(icon.pixmap(32, 32));
+                drag->setPixmap(icon.pixmap(32, 32));
         }
-        drag.exec(ActionsOf(pdinfo), Qt::CopyAction);
+        drag->exec(ActionsOf(pdinfo), Qt::CopyAction);
     }
     conv.Leave();
     s.active = nullptr;
