@@ -298,6 +298,7 @@ MRESULT DiscardDraggedFiles(PDRAGINFO pdinfo)
     WinSendMsg(hwndList, CM_ARRANGE, 0, 0);
     DrgDeleteDraginfoStrHandles(pdinfo);
     DrgFreeDraginfo(pdinfo);
+    pdinfoCurrent = NULL;
     SetProgressTitle(NULL, NULL);
     SetWaitPointer(FALSE);
     return (MRESULT)DRR_SOURCE;
