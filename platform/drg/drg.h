@@ -13,7 +13,7 @@
 // the pointer as a DRAGINFO of DRM_OS2FILE items with no source window:
 // container name = the folder in drive form with its trailing backslash,
 // source name = the file name. A file on no drive letter is refused with a
-// message box naming it.
+// message box naming it, shown once the drop is over.
 //
 // String handles and DRAGINFO blocks live in this process's memory; ulItemID
 // is pointer-sized, so that an item can name a record. A DRAGINFO is freed

@@ -16,6 +16,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <deque>
@@ -28,7 +29,6 @@ namespace {
 
 using pm::win::Lookup;
 using pm::win::Window;
-using pm::win::WinSystem;
 
 // Names the DRAGINFO of a drag of this process: "pid:address".
 constexpr char kDragFormat[] = "application/x-quorvane-draginfo";
@@ -99,19 +99,6 @@ Qt::DropAction ActionOf(USHORT op, Qt::DropActions possible)
     return (possible & Qt::CopyAction) ? Qt::CopyAction : (possible & Qt::MoveAction) ? Qt::MoveAction : action;
 }
 
-// The PM window whose peer holds widget, nearest first.
-HWND WindowOfWidget(QWidget *widget)
-{
-    WinSystem &sys = WinSystem::Get();
-    for (; widget; widget = widget->parentWidget()) {
-        std::lock_guard lock(sys.mu);
-        for (const auto &[hwnd, w] : sys.windows)
-            if (w->peer == widget && !w->destroying)
-                return hwnd;
-    }
-    return NULLHANDLE;
-}
-
 std::vector<std::string> LocalFiles(const QMimeData *mime)
 {
     std::vector<std::string> paths;
@@ -158,7 +145,10 @@ public:
             dropped_ = true;
             conv_->Drop(hwnd, desktop);
         }
-        ReportRefusedFiles(hwnd, refused_);
+        // Told once the drop is over, so that the other program is not
+        // kept waiting for its end while the box is up.
+        if (!refused_.empty())
+            QTimer::singleShot(0, [hwnd, refused = refused_] { ReportRefusedFiles(hwnd, refused); });
     }
 
 private:
@@ -201,7 +191,7 @@ private:
     HWND TargetAt(const QPoint &pos) const
     {
         QWidget *child = top_->childAt(pos);
-        return WindowOfWidget(child ? child : top_);
+        return pm::win::WindowFromPeer(child ? child : top_);
     }
 
     void DragMove(QDragMoveEvent *event, bool enter)

@@ -235,7 +235,7 @@ TEST_F(DrgConversationTest, FilesFromAnotherProgramArriveInDriveFormAndOthersAre
     EXPECT_EQ(logs[0].messages, (std::vector<ULONG>{DM_DRAGOVER, DM_DROP}));
     EXPECT_EQ(logs[0].items, 1u);
     EXPECT_EQ(logs[0].firstName, "C:\\Docs\\in.txt");
-    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_TRUE(pmtest::RunUntil([&] { return !boxes.empty(); }));
     EXPECT_NE(boxes[0].find(outside.string()), std::string::npos);
 }
 
