@@ -9,6 +9,8 @@
 #include "fileops/dragdrop.h"
 #include "shell/settings.h"
 
+#include <unistd.h>
+
 namespace {
 
 using filestest::FilesTest;
@@ -240,21 +242,48 @@ TEST_F(DragDropTest, MoveToAnotherDriveCopiesWithEasThenDeletes)
     EXPECT_EQ(FrameTitle(), "Quorvane");
 }
 
+// The copy of a cross-drive move cannot be written: into a folder that is
+// missing, or (for a user other than root, whom permissions do not stop)
+// one that is not writable. The source stays, and while the message is up
+// the frame title names the file being moved.
 TEST_F(DragDropTest, FailedCopyOfAMoveKeepsTheSource)
 {
-    PFILEREC prec = AddFile("keep.txt", "precious", true);
-    std::string dirBefore = prec->pszDirectory;
-    state.folder = "D:\\NoSuchFolder\\"; // the copy cannot be written there
-    state.usOperation = DO_MOVE;
-    AnswerBoxes(1);
+    struct Case {
+        const char *folder;
+        bool readOnly;
+    } cases[] = {{"NoSuchFolder", false}, {"ReadOnly", true}};
+    for (const Case &c : cases) {
+        if (c.readOnly && geteuid() == 0)
+            continue;
+        RemoveFileRecords(TRUE);
+        state.completions.clear();
+        pm::test::ClearMessageBoxLog();
+        PFILEREC prec = AddFile("keep.txt", "precious", true);
+        std::string dirBefore = prec->pszDirectory;
+        if (c.readOnly) {
+            fs::create_directories(driveD / c.folder);
+            fs::permissions(driveD / c.folder, fs::perms::owner_read | fs::perms::owner_exec);
+        }
+        state.folder = std::string("D:\\") + c.folder + "\\";
+        state.usOperation = DO_MOVE;
+        std::string titleDuringMessage;
+        pm::test::AnswerNextMessageBox([&](const pm::test::MessageBoxRecord &) {
+            titleDuringMessage = FrameTitle();
+            return ULONG(MBID_OK);
+        });
 
-    DropOnTarget();
+        DropOnTarget();
 
-    ASSERT_TRUE(WaitForCompletions(1));
-    EXPECT_EQ(state.completions[0], DMFL_RENDERFAIL);
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"Error copying " + Drive("keep.txt") + "."}));
-    EXPECT_EQ(ReadBytes(Linux("keep.txt")), "precious");
-    EXPECT_EQ(prec->pszDirectory, dirBefore);
+        ASSERT_TRUE(WaitForCompletions(1)) << c.folder;
+        EXPECT_EQ(state.completions[0], DMFL_RENDERFAIL) << c.folder;
+        EXPECT_EQ(Messages(), (std::vector<std::string>{"Error copying " + Drive("keep.txt") + "."})) << c.folder;
+        EXPECT_EQ(titleDuringMessage, "Quorvane - Move " + Drive("keep.txt")) << c.folder;
+        EXPECT_EQ(FrameTitle(), "Quorvane") << c.folder;
+        EXPECT_EQ(ReadBytes(Linux("keep.txt")), "precious") << c.folder;
+        EXPECT_EQ(prec->pszDirectory, dirBefore) << c.folder;
+        if (c.readOnly)
+            fs::permissions(driveD / c.folder, fs::perms::owner_all);
+    }
 }
 
 TEST_F(DragDropTest, MoveOntoAnExistingFileReplacesIt)
