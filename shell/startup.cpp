@@ -14,7 +14,9 @@
 #include "settings.h"
 #include "filelist/filerec.h"
 #include "filelist/listfile.h"
+#include "launcher/launch.h"
 #include "launcher/progentry.h"
+#include "launcher/progstore.h"
 #include "print/infops.h"
 
 #include <ctype.h>
@@ -33,6 +35,7 @@ HINI hiniPrivate;
 
 PSZ szListFile;
 PSZ szStartDir;
+ULONG ulStartDisk;
 PSZ findPattern;
 PSZ findWork;
 PSZ szMonitorFile;
@@ -114,21 +117,18 @@ static VOID ClearProgramList(VOID)
     progTail = &progHead;
 }
 
-static CHAR BootDriveLetter(VOID)
-{
-    ULONG ulBoot = 3;
-    DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &ulBoot, sizeof ulBoot);
-    return (CHAR)('A' + ulBoot - 1);
-}
-
 // The start directory as the current drive's current directory: no drive
-// and no leading backslash, which is how the launcher passes it on.
+// and no leading backslash. The drive is kept beside it, so that a launch
+// finds the same directory whichever drive is current by then.
 static VOID ReadStartDirectory(VOID)
 {
+    ULONG ulDrives = 0;
+    if (DosQueryCurrentDisk(&ulStartDisk, &ulDrives) != NO_ERROR)
+        ulStartDisk = QueryBootDrive();
     ULONG cb = CCHPATHBUF;
     if (DosQueryCurrentDir(0, (PBYTE)szStartDir, &cb) != NO_ERROR)
         szStartDir[0] = '\0';
-    findPattern[0] = BootDriveLetter();
+    findPattern[0] = QueryBootDriveLetter();
 }
 
 static VOID QueryCountry(VOID)
@@ -266,7 +266,7 @@ static BOOL OpenPrivateProfile(VOID)
     CHAR szPath[CCHPATHBUF];
     BOOL fAsk = !QueryStoredProfileDir(szDir);
     if (fAsk)
-        snprintf(szDir, sizeof szDir, "%c:\\OS2", BootDriveLetter());
+        snprintf(szDir, sizeof szDir, "%c:\\OS2", QueryBootDriveLetter());
     for (;;) {
         if (fAsk)
             AskProfileDir(szDir);
@@ -347,12 +347,16 @@ static VOID ReleaseAll(VOID)
     FreePathBuffers();
     CloseInfoPS(hpsClient);
     hpsClient = NULLHANDLE;
+    if (hobjSeamless)
+        WinDestroyObject(hobjSeamless);
+    hobjSeamless = NULLHANDLE;
     if (hwndHelp)
         WinDestroyHelpInstance(hwndHelp);
     hwndHelp = NULLHANDLE;
     if (hwndFrame)
         WinDestroyWindow(hwndFrame);
     hwndFrame = hwndClient = hwndList = hwndMenu = NULLHANDLE;
+    FreeProgramList();
     if (hevWorkerDone)
         DosCloseEventSem(hevWorkerDone);
     hevWorkerDone = NULLHANDLE;
@@ -419,6 +423,8 @@ BOOL StartUp(int argc, char *argv[], PULONG pulExitCode)
     ApplyListFont(hwndList, winfo.fxListPointSize, &winfo.fattrsList);
     CreateLogicalFont(hwndClient, hpsClient, &winfo.fattrsStatus, LCID_STATUSFONT);
     PlaceFrame(hwndFrame, &winfo.swpFrame, FALSE);
+    // 21
+    LoadProgramList(hwndClient);
     // 22 to 26
     LayoutClient(hwndClient);
     WinStartTimer(hab, hwndClient, TID_REFRESH, msRefresh);

@@ -1,6 +1,6 @@
 // Starting programs. A program is a Linux process started with posix_spawn,
 // never through a shell: the parameter string is split at blanks (double
-// quotes group words and are removed), and the executable, the start-up
+// quotes group words and are removed; inside them "" is one quote), and the executable, the start-up
 // directory and every argument that is a drive path ("X:\...") are given to
 // the program as Linux paths. The environment is inherited. Started
 // programs run in a session of their own, are never waited for, and are

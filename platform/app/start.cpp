@@ -118,8 +118,12 @@ std::vector<std::string> SplitParameters(std::string_view params)
     std::vector<std::string> words;
     std::string word;
     bool quoted = false, any = false;
-    for (char c : params) {
-        if (c == '"') {
+    for (size_t i = 0; i < params.size(); ++i) {
+        char c = params[i];
+        if (c == '"' && quoted && i + 1 < params.size() && params[i + 1] == '"') {
+            word += c;
+            ++i;
+        } else if (c == '"') {
             quoted = !quoted;
             any = true;
         } else if (IsBlank(c) && !quoted) {

@@ -14,7 +14,8 @@
 namespace pm::app {
 
 // The words of a parameter string: split at blanks and tabs; double quotes
-// group blanks into a word and are removed ("" is an empty word).
+// group blanks into a word and are removed ("" is an empty word); inside
+// quotes, a doubled quote stands for one.
 std::vector<std::string> SplitParameters(std::string_view params);
 
 // The full path of an executable named without a folder, searched on PATH;

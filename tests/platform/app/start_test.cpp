@@ -25,6 +25,7 @@ TEST(SplitParameters, BlanksSplitAndDoubleQuotesGroup)
         {"\"C:\\My Files\\B.TXT\" x", {"C:\\My Files\\B.TXT", "x"}},
         {"pre\"fix mid\"post", {"prefix midpost"}},
         {"\"\" a", {"", "a"}},
+        {"\"say \"\"hi\"\"\" \"\"\"\"", {"say \"hi\"", "\""}},
         {"\"open ended", {"open ended"}},
         {"it's $(rm -rf x);`y`", {"it's", "$(rm", "-rf", "x);`y`"}},
     };
