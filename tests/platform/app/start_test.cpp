@@ -181,4 +181,31 @@ TEST_F(StartTest, TheCommandWindowRunsTheShellInATerminal)
     pm::dos::ResetForTests();
 }
 
+TEST_F(StartTest, TheEditorsOpenTheirFilesInTheDesktopsPrograms)
+{
+    std::string standard = root.base + "/standard";
+    setenv("QUORVANE_ROOT", standard.c_str(), 1);
+    pm::dos::ResetForTests();
+    std::ofstream(standard + "/drive_c/notes.txt") << "x";
+    // Only the stand-ins are on PATH: the scripts need nothing but their shell.
+    AddHelper("gedit");
+    AddHelper("eog");
+    const struct {
+        const char *exe;
+        const char *helper;
+    } cases[] = {{"C:\\OS2\\E.EXE", "gedit"}, {"C:\\OS2\\ICONEDIT.EXE", "eog"}};
+    size_t count = 0;
+    for (const auto &c : cases) {
+        PROGDETAILS pd = Details(c.exe, PROG_PM, "C:\\");
+        ASSERT_NE(WinStartApp(NULLHANDLE, &pd, "C:\\notes.txt \"C:\\new file.txt\"", nullptr, 0), NULLHANDLE);
+        auto found = recorder::WaitFor(records, ++count);
+        ASSERT_EQ(found.size(), count);
+        EXPECT_EQ(found.back().argv, (Words{c.helper, standard + "/drive_c/notes.txt",
+                                           standard + "/drive_c/new file.txt"}))
+            << c.exe;
+    }
+    setenv("QUORVANE_ROOT", root.root.c_str(), 1);
+    pm::dos::ResetForTests();
+}
+
 } // namespace
