@@ -152,9 +152,8 @@ TEST_F(LauncherTest, AFileNameWithADoubleQuoteStaysOneArgument)
     Start();
     std::ofstream(DriveC() / "say \"hi\".txt") << "x";
     std::ofstream(DriveC() / "q\"uote.txt") << "x";
-    bool added = AddFileToList("C:\\say \"hi\".txt", TRUE) && AddFileToList("C:\\q\"uote.txt", TRUE);
-    if (!added)
-        GTEST_SKIP() << "the list does not take names with double quotes";
+    ASSERT_TRUE(AddFileToList("C:\\say \"hi\".txt", TRUE));
+    ASSERT_TRUE(AddFileToList("C:\\q\"uote.txt", TRUE));
     SetAllSelected(TRUE);
     PPROGENTRY p = AddRecorder(PE_BROWSER | PE_PASSALL);
     EXPECT_TRUE(LaunchProgram(p, LAUNCH_SELECTION));
