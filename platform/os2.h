@@ -9,6 +9,7 @@
 #include "win/container.h"
 #include "win/filedlg.h"
 #include "wp/wp.h"
+#include "app/app.h"
 #include "hm/hm.h"
 #include "dos/dos.h"
 #include "prf/prf.h"

@@ -10,6 +10,7 @@
 #include "filelist/filerec.h"
 #include "filelist/listfile.h"
 #include "filelist/sort.h"
+#include "launcher/progbutton.h"
 #include "shell/layout.h"
 
 // ---------------------------------------------------------------------------
@@ -134,6 +135,8 @@ VOID RunCommand(HWND hwndClient, USHORT idCommand)
         QuickSortFileList(hwndList, idCommand);
         break;
     default:
+        if (idCommand > IDM_HISTORY8)
+            RunProgramButton(hwndClient, idCommand);
         break;
     }
 }
