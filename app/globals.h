@@ -30,6 +30,7 @@ extern HINI hiniPrivate;
 
 extern PSZ szListFile;
 extern PSZ szStartDir;         // no drive and no leading backslash
+extern ULONG ulStartDisk;      // the drive (1 = A) szStartDir lies on
 extern PSZ findPattern;
 extern PSZ findWork;
 extern PSZ szAddUtilityPath;

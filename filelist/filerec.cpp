@@ -82,21 +82,6 @@ static PSZ CopyString(PCSZ psz)
     return pszCopy;
 }
 
-BOOL SetRecordString(PSZ *ppsz, PCSZ psz)
-{
-    if (!psz)
-        psz = "";
-    if (psz == *ppsz)
-        return TRUE;
-    size_t cb = strlen(psz) + 1;
-    PSZ pszNew = (PSZ)realloc(*ppsz, cb);
-    if (!pszNew)
-        return FALSE;
-    memcpy(pszNew, psz, cb);
-    *ppsz = pszNew;
-    return TRUE;
-}
-
 VOID FreeRecordStrings(PFILEREC prec)
 {
     free(prec->pszFileName);

@@ -94,9 +94,6 @@ BOOL NoteEmphasisChange(HWND hwndCnr, USHORT usCode, MPARAM mp2);
 // A new record, not inserted, with the name and directory copied and
 // empty annotations; NULL when memory runs out.
 PFILEREC NewFileRecord(HWND hwndCnr, PCSZ pszDirectory, PCSZ pszFileName);
-// Replaces one of a record's strings with a copy of psz; FALSE (the old
-// text kept) when memory runs out.
-BOOL SetRecordString(PSZ *ppsz, PCSZ psz);
 // Frees the strings a record owns and clears its pointers.
 VOID FreeRecordStrings(PFILEREC prec);
 // Inserts a record at the end (in comparator order when the list sorts

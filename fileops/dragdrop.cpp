@@ -189,9 +189,9 @@ static VOID MoveRecord(PFILEREC prec, PCSZ pszTarget)
     if (!pszName)
         return;
     if (strcmp(pszName + 1, prec->pszFileName) != 0)
-        SetRecordString(&prec->pszFileName, pszName + 1);
+        ReplaceString(&prec->pszFileName, pszName + 1);
     pszName[1] = '\0';
-    SetRecordString(&prec->pszDirectory, szDir);
+    ReplaceString(&prec->pszDirectory, szDir);
     WinSendMsg(hwndList, CM_ARRANGE, 0, 0);
     WinSendMsg(hwndList, CM_INVALIDATEDETAILFIELDINFO, 0, 0);
 }

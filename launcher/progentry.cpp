@@ -1,11 +1,110 @@
-// The program list's head and its walk.
+// The program list: its entries, the row counts and the strings each entry
+// owns. Main thread only.
 #include "progentry.h"
+
+#include "progbutton.h"
+#include "app/globals.h"
+#include "shell/helpers.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 PROGENTRY progHead;
 PPROGENTRY progTail = &progHead;
 LONG cUtilities, cBrowsers;
+USHORT cProgIds;
+
+// The status settings stored with the entries (app/globals.h).
+ULONG iMonitorDisk;
+BOOL fClockSeconds;
 
 PPROGENTRY NextProgramEntry(PPROGENTRY pPrev)
 {
     return pPrev ? pPrev->pNext : progHead.pNext;
+}
+
+static VOID FreeEntryStrings(PPROGENTRY pEntry)
+{
+    PSZ *apsz[] = {&pEntry->pszExe,     &pEntry->pszFileMask, &pEntry->pszParams,  &pEntry->pszWorkDir,
+                   &pEntry->pszOpenDir, &pEntry->pszTitle,    &pEntry->pszIconFile};
+    for (PSZ *ppsz : apsz) {
+        free(*ppsz);
+        *ppsz = NULL;
+    }
+}
+
+static BOOL AskDiscardMissing(PCSZ pszExe)
+{
+    CHAR szText[CCHPATHBUF + 64];
+    snprintf(szText, sizeof szText, "%s does not exist. Discard this item ?", pszExe);
+    return MsgYesNo(HWND_DESKTOP, SZ_TITLE, szText);
+}
+
+static VOID AppendEntry(PPROGENTRY pEntry)
+{
+    pEntry->pPrev = progTail;
+    pEntry->pNext = NULL;
+    progTail->pNext = pEntry;
+    progTail = pEntry;
+    if (pEntry->flEntry & PE_UTILITY)
+        cUtilities++;
+    else
+        cBrowsers++;
+}
+
+PPROGENTRY CreateProgramEntry(HWND hwndParent, USHORT idButton, PCSZ pszExe, ULONG flEntry)
+{
+    if (!PathExists(pszExe) && AskDiscardMissing(pszExe))
+        return NULL;
+    PPROGENTRY pEntry = (PPROGENTRY)calloc(1, sizeof(PROGENTRY));
+    if (!pEntry)
+        return NULL;
+    pEntry->flEntry = flEntry;
+    pEntry->idButton = idButton;
+    if (!ReplaceString(&pEntry->pszExe, pszExe) || !ReplaceString(&pEntry->pszTitle, pszExe) ||
+        !ReplaceString(&pEntry->pszFileMask, "*") || !ReplaceString(&pEntry->pszParams, "") ||
+        !ReplaceString(&pEntry->pszWorkDir, "") || !ReplaceString(&pEntry->pszOpenDir, "") ||
+        !ReplaceString(&pEntry->pszIconFile, "")) {
+        FreeEntryStrings(pEntry);
+        free(pEntry);
+        return NULL;
+    }
+    AppendEntry(pEntry);
+    pEntry->hwndButton = CreateProgramButton(hwndParent, idButton, ButtonIconPath(pEntry), NULLHANDLE);
+    SubclassProgramButton(pEntry->hwndButton);
+    return pEntry;
+}
+
+BOOL SetProgramEntry(PPROGENTRY pEntry, PCSZ pszTitle, PCSZ pszWorkDir, PCSZ pszOpenDir, PCSZ pszFileMask,
+                     PCSZ pszParams, PCSZ pszIconFile, USHORT idSession)
+{
+    BOOL fOk = ReplaceString(&pEntry->pszTitle, pszTitle);
+    fOk = ReplaceString(&pEntry->pszFileMask, pszFileMask) && fOk;
+    fOk = ReplaceString(&pEntry->pszParams, pszParams) && fOk;
+    fOk = ReplaceString(&pEntry->pszWorkDir, pszWorkDir) && fOk;
+    fOk = ReplaceString(&pEntry->pszOpenDir, pszOpenDir) && fOk;
+    fOk = ReplaceString(&pEntry->pszIconFile, pszIconFile) && fOk;
+    pEntry->idSession = idSession;
+    SetButtonIcon(pEntry->hwndButton, ButtonIconPath(pEntry), NULLHANDLE);
+    return fOk;
+}
+
+PCSZ ButtonIconPath(PPROGENTRY pEntry)
+{
+    return pEntry->pszIconFile && *pEntry->pszIconFile ? pEntry->pszIconFile : pEntry->pszExe;
+}
+
+VOID FreeProgramList(VOID)
+{
+    PPROGENTRY pEntry = progHead.pNext;
+    while (pEntry) {
+        PPROGENTRY pNext = pEntry->pNext;
+        FreeEntryStrings(pEntry);
+        free(pEntry);
+        pEntry = pNext;
+    }
+    progHead.pNext = NULL;
+    progTail = &progHead;
+    cUtilities = cBrowsers = 0;
 }

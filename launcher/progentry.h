@@ -40,5 +40,28 @@ extern PPROGENTRY progTail;
 // The entries of each kind: the buttons of the first and the second row.
 extern LONG cUtilities, cBrowsers;
 
+// The counter of the ids handed out at this start.
+extern USHORT cProgIds;
+
 // The entry after pPrev in list order, the first for NULL; NULL at the end.
 PPROGENTRY NextProgramEntry(PPROGENTRY pPrev);
+
+// Appends a new entry for the executable pszExe with its button (a child
+// of hwndParent, id idButton) and counts it in its row. A missing
+// executable brings up the question whether to discard the entry; NULL
+// when the user discards it or memory runs out. The new entry's title is
+// the executable, its file mask "*", its other strings empty.
+PPROGENTRY CreateProgramEntry(HWND hwndParent, USHORT idButton, PCSZ pszExe, ULONG flEntry);
+
+// Copies the strings into the entry, sets its session kind and gives its
+// button the icon of pszIconFile, or of the executable while that is empty.
+// FALSE when memory ran out; the strings not copied keep their old text.
+BOOL SetProgramEntry(PPROGENTRY pEntry, PCSZ pszTitle, PCSZ pszWorkDir, PCSZ pszOpenDir, PCSZ pszFileMask,
+                     PCSZ pszParams, PCSZ pszIconFile, USHORT idSession);
+
+// The file whose icon the entry's button shows.
+PCSZ ButtonIconPath(PPROGENTRY pEntry);
+
+// Frees every entry (their buttons go with the main window) and empties the
+// list and the row counts.
+VOID FreeProgramList(VOID);

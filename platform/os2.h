@@ -11,6 +11,7 @@
 #include "win/filedlg.h"
 #include "wp/wp.h"
 #include "drg/drg.h"
+#include "app/app.h"
 #include "hm/hm.h"
 #include "dos/dos.h"
 #include "prf/prf.h"

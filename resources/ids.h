@@ -96,7 +96,20 @@
 #define DLG_DELETEZERO 1640
 #define ID_DELETELIST 1641
 #define DLG_PARAMS 1650
+#define ID_PARAMSTITLE 1652
+#define ID_PARAMSPROMPT 1653
+#define ID_PARAMSTEXT 1654
 #define DLG_SETTINGS 5000
+// The session kinds' radio buttons of the program pages; a program entry
+// keeps its kind as one of these ids.
+#define ID_SESSDEFAULT 1508
+#define ID_SESSPM 1509
+#define ID_SESSWINDOW 1510
+#define ID_SESSFULLSCREEN 1511
+#define ID_SESSDOSWINDOW 1512
+#define ID_SESSDOSFULL 1513
+#define ID_SESSWINCOMMON 1514
+#define ID_SESSWINSEPARATE 1515
 #define DLG_PAGEFILES 5002
 #define DLG_PAGESYSTEM 5003
 #define DLG_PAGEUTILITIES 5004
@@ -104,3 +117,4 @@
 #define DLG_PAGEDATETIME 5006
 #define DLG_PAGESORT 5007
 #define ID_LABEL 999
+#define ID_HELPBUTTON 998

@@ -10,7 +10,7 @@ packages=(
     attr locales
     xvfb xauth xdotool x11-utils imagemagick
     adwaita-icon-theme hicolor-icon-theme fonts-dejavu-core
-    shared-mime-info
+    shared-mime-info libqt6svg6
 )
 
 missing=()

@@ -3,6 +3,8 @@
 
 #include "commands.h"
 #include "ids.h"
+#include "launcher/progbutton.h"
+#include "launcher/progstore.h"
 #include "shell/helpers.h"
 #include "shell/layout.h"
 #include "shell/settings.h"
@@ -69,7 +71,10 @@ MRESULT EXPENTRY MainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_CONTROL:
         if (SHORT1FROMMP(mp1) == ID_LISTWND)
             return ListNotify(hwnd, SHORT2FROMMP(mp1), mp2);
-        return 0;
+        return ProgramButtonNotify(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+    case WM_CLOSE:
+        SaveProgramList();
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_PAINT:
         return PaintStatusArea(hwnd);
     case WM_TIMER:

@@ -12,6 +12,7 @@
 #include "filelist/sort.h"
 #include "fileops/deletezero.h"
 #include "fileops/dragdrop.h"
+#include "launcher/progbutton.h"
 #include "shell/layout.h"
 
 // ---------------------------------------------------------------------------
@@ -142,6 +143,8 @@ VOID RunCommand(HWND hwndClient, USHORT idCommand)
         QuickSortFileList(hwndList, idCommand);
         break;
     default:
+        if (idCommand > IDM_HISTORY8)
+            RunProgramButton(hwndClient, idCommand);
         break;
     }
 }

@@ -178,3 +178,52 @@ SHORT UnpackStringList(PSZ apsz[], SHORT c, const BYTE *pb, ULONG cb)
     }
     return cFilled;
 }
+
+VOID PutUShort(BYTE *pb, ULONG ib, USHORT us)
+{
+    pb[ib] = (BYTE)us;
+    pb[ib + 1] = (BYTE)(us >> 8);
+}
+
+VOID PutULong(BYTE *pb, ULONG ib, ULONG ul)
+{
+    for (int i = 0; i < 4; i++)
+        pb[ib + i] = (BYTE)(ul >> (8 * i));
+}
+
+USHORT GetUShort(const BYTE *pb, ULONG ib)
+{
+    return (USHORT)(pb[ib] | (pb[ib + 1] << 8));
+}
+
+ULONG GetULong(const BYTE *pb, ULONG ib)
+{
+    return (ULONG)pb[ib] | ((ULONG)pb[ib + 1] << 8) | ((ULONG)pb[ib + 2] << 16) | ((ULONG)pb[ib + 3] << 24);
+}
+
+ULONG QueryBootDrive(VOID)
+{
+    ULONG ulBoot = 3;
+    DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &ulBoot, sizeof ulBoot);
+    return ulBoot;
+}
+
+CHAR QueryBootDriveLetter(VOID)
+{
+    return (CHAR)('A' + QueryBootDrive() - 1);
+}
+
+BOOL ReplaceString(PSZ *ppsz, PCSZ psz)
+{
+    if (!psz)
+        psz = "";
+    if (psz == *ppsz)
+        return TRUE;
+    size_t cb = strlen(psz) + 1;
+    PSZ pszNew = (PSZ)realloc(*ppsz, cb);
+    if (!pszNew)
+        return FALSE;
+    memcpy(pszNew, psz, cb);
+    *ppsz = pszNew;
+    return TRUE;
+}

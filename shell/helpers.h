@@ -37,6 +37,21 @@ BOOL NewEmptyBuffers(PSZ apsz[], SHORT c, ULONG cb);
 // Frees c buffers of apsz and sets each pointer to NULL.
 VOID FreeBuffers(PSZ apsz[], SHORT c);
 
+// Replaces a string that a record owns (a heap block, or NULL) with a copy
+// of psz (NULL counts as empty) in a block of its length plus one; FALSE,
+// the old text kept, when memory runs out.
+BOOL ReplaceString(PSZ *ppsz, PCSZ psz);
+
+// Little-endian integers at byte offset ib of a stored record.
+VOID PutUShort(BYTE *pb, ULONG ib, USHORT us);
+VOID PutULong(BYTE *pb, ULONG ib, ULONG ul);
+USHORT GetUShort(const BYTE *pb, ULONG ib);
+ULONG GetULong(const BYTE *pb, ULONG ib);
+
+// The boot drive: its number (1 = A) and its letter.
+ULONG QueryBootDrive(VOID);
+CHAR QueryBootDriveLetter(VOID);
+
 // A string list block: the c strings (NULL counts as empty) each with its
 // NUL, then one more NUL. Returns a malloc'ed block the caller frees, with
 // its length in *pcb; NULL when the memory is not there.

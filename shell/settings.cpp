@@ -31,27 +31,6 @@ static_assert(VIEW_DEFAULT == 0x0001FE08);
 // The stored form: every field at its offset, little-endian, whatever the
 // structure looks like in memory.
 
-static VOID PutUShort(BYTE *pb, ULONG ib, USHORT us)
-{
-    pb[ib] = (BYTE)us;
-    pb[ib + 1] = (BYTE)(us >> 8);
-}
-
-static VOID PutULong(BYTE *pb, ULONG ib, ULONG ul)
-{
-    for (int i = 0; i < 4; i++)
-        pb[ib + i] = (BYTE)(ul >> (8 * i));
-}
-
-static USHORT GetUShort(const BYTE *pb, ULONG ib)
-{
-    return (USHORT)(pb[ib] | (pb[ib + 1] << 8));
-}
-
-static ULONG GetULong(const BYTE *pb, ULONG ib)
-{
-    return (ULONG)pb[ib] | ((ULONG)pb[ib + 1] << 8) | ((ULONG)pb[ib + 2] << 16) | ((ULONG)pb[ib + 3] << 24);
-}
 
 static VOID PutSwp(BYTE *pb, ULONG ib, const SWP *pswp)
 {

@@ -15,7 +15,9 @@
 #include "settings.h"
 #include "filelist/filerec.h"
 #include "filelist/listfile.h"
+#include "launcher/launch.h"
 #include "launcher/progentry.h"
+#include "launcher/progstore.h"
 #include "status/status.h"
 
 #include <ctype.h>
@@ -34,6 +36,7 @@ HINI hiniPrivate;
 
 PSZ szListFile;
 PSZ szStartDir;
+ULONG ulStartDisk;
 PSZ findPattern;
 PSZ findWork;
 PSZ szMonitorFile;
@@ -45,7 +48,6 @@ PSZ apszHistory[CHISTORY];
 PSZ apszFind[CFIND];
 
 ULONG msRefresh;
-ULONG iMonitorDisk;
 LONG cyHScroll;
 BOOL searchSubdirs;
 HEV hevWorkerDone;
@@ -59,7 +61,6 @@ static_assert(CCHPATHBUF == CCHMAXPATH, "path buffers hold one platform path");
 #define SZ_REMOVEWORD "REMOVE_TRWK_NOW"
 #define SZ_PROFILEFILE "\\Tarnwick.ini"
 #define SZ_HELPLIBRARY "Tarnwick.hlp"
-#define SZ_DEFAULTDATETIME "%A, %B %d %Y - %I:%M %p"
 // The directory, SZ_PROFILEFILE and the NUL fill one path buffer.
 #define CCHPROFILEDIRMAX (CCHPATHBUF - 1 - (sizeof SZ_PROFILEFILE - 1))
 
@@ -118,32 +119,18 @@ static VOID ClearProgramList(VOID)
     progTail = &progHead;
 }
 
-static CHAR BootDriveLetter(VOID)
-{
-    ULONG ulBoot = 3;
-    DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &ulBoot, sizeof ulBoot);
-    return (CHAR)('A' + ulBoot - 1);
-}
-
 // The start directory as the current drive's current directory: no drive
-// and no leading backslash, which is how the launcher passes it on.
+// and no leading backslash. The drive is kept beside it, so that a launch
+// finds the same directory whichever drive is current by then.
 static VOID ReadStartDirectory(VOID)
 {
+    ULONG ulDrives = 0;
+    if (DosQueryCurrentDisk(&ulStartDisk, &ulDrives) != NO_ERROR)
+        ulStartDisk = QueryBootDrive();
     ULONG cb = CCHPATHBUF;
     if (DosQueryCurrentDir(0, (PBYTE)szStartDir, &cb) != NO_ERROR)
         szStartDir[0] = '\0';
-    findPattern[0] = BootDriveLetter();
-}
-
-// The status settings a first start uses, until stored ones replace them:
-// the boot drive and the long date with the 12-hour time; the refresh
-// interval stays the one of step 4.
-static VOID SetDefaultStatusSettings(VOID)
-{
-    iMonitorDisk = (ULONG)(BootDriveLetter() - 'A' + 1);
-    szMonitorFile[0] = '\0';
-    strcpy(szDateTimeFormat, SZ_DEFAULTDATETIME);
-    fClockSeconds = FormatShowsSeconds(szDateTimeFormat);
+    findPattern[0] = QueryBootDriveLetter();
 }
 
 static VOID QueryCountry(VOID)
@@ -281,7 +268,7 @@ static BOOL OpenPrivateProfile(VOID)
     CHAR szPath[CCHPATHBUF];
     BOOL fAsk = !QueryStoredProfileDir(szDir);
     if (fAsk)
-        snprintf(szDir, sizeof szDir, "%c:\\OS2", BootDriveLetter());
+        snprintf(szDir, sizeof szDir, "%c:\\OS2", QueryBootDriveLetter());
     for (;;) {
         if (fAsk)
             AskProfileDir(szDir);
@@ -362,12 +349,16 @@ static VOID ReleaseAll(VOID)
     FreePathBuffers();
     CloseInfoPS(hpsClient);
     hpsClient = NULLHANDLE;
+    if (hobjSeamless)
+        WinDestroyObject(hobjSeamless);
+    hobjSeamless = NULLHANDLE;
     if (hwndHelp)
         WinDestroyHelpInstance(hwndHelp);
     hwndHelp = NULLHANDLE;
     if (hwndFrame)
         WinDestroyWindow(hwndFrame);
     hwndFrame = hwndClient = hwndList = hwndMenu = NULLHANDLE;
+    FreeProgramList();
     if (hevWorkerDone)
         DosCloseEventSem(hevWorkerDone);
     hevWorkerDone = NULLHANDLE;
@@ -435,7 +426,7 @@ BOOL StartUp(int argc, char *argv[], PULONG pulExitCode)
     CreateLogicalFont(hwndClient, hpsClient, &winfo.fattrsStatus, LCID_STATUSFONT);
     PlaceFrame(hwndFrame, &winfo.swpFrame, FALSE);
     // 21
-    SetDefaultStatusSettings();
+    LoadProgramList(hwndClient);
     // 22 to 26
     LayoutClient(hwndClient);
     WinStartTimer(hab, hwndClient, TID_REFRESH, msRefresh);

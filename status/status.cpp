@@ -17,7 +17,6 @@ CHAR szDateTimeText[CCHSTATUSTEXT];
 CHAR szDiskUsageText[CCHSTATUSTEXT];
 CHAR szMonitorText[CCHSTATUSTEXT];
 LONG lLastSecond = 99, lLastMinute = 99;
-BOOL fClockSeconds;
 ULONG ulDiskTotalK;
 ULONG ulDiskFreeK;
 ULONG ulMonitorSize;

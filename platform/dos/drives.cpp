@@ -16,6 +16,7 @@
 #include "dos/dos.h"
 #include "dos/dossystem.h"
 #include "dos/paths.h"
+#include "dos/sysprogs.h"
 
 namespace pm::dos {
 
@@ -163,6 +164,7 @@ void DriveState::LoadLocked()
 {
     root_ = ComputeRoot();
     EnsureLayout(root_);
+    InstallSystemPrograms(root_ + "/drive_c/OS2");
     for (auto &letter : letters_)
         letter.reset();
     ReadLinksLocked();

@@ -7,7 +7,9 @@
 // ~/.local/share/quorvane, read when the drives are first used. A root
 // without dosdevices/ is given the standard layout: dosdevices/c: ->
 // ../drive_c, h: -> the home folder, z: -> /, and drive_c/OS2/ with empty
-// OS2.INI and OS2SYS.INI. An existing dosdevices/ is used as it is; changes
+// OS2.INI and OS2SYS.INI. Every root's drive_c/OS2/ that exists gets the
+// system programs it lacks (dos/sysprogs.h). An existing dosdevices/ is used
+// as it is; changes
 // to its links are seen within half a second.
 //
 // Thread-safe: every function may be called from any thread.

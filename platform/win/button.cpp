@@ -8,6 +8,7 @@
 #include "win/controls.h"
 #include "win/dialog.h"
 #include "win/icons.h"
+#include "win/peer.h"
 
 #include <QCheckBox>
 #include <QMouseEvent>
@@ -120,8 +121,22 @@ public:
 protected:
     void nextCheckState() override { AdvanceCheck(hwnd_, this); }
 
+    // The right button does not press a button; its window (and whoever
+    // subclassed it) hears of it as WM_BUTTON2DOWN and WM_BUTTON2UP.
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::RightButton)
+            SendRightButton(WM_BUTTON2DOWN, event);
+        else
+            Base::mousePressEvent(event);
+    }
+
     void mouseReleaseEvent(QMouseEvent *event) override
     {
+        if (event->button() == Qt::RightButton) {
+            SendRightButton(WM_BUTTON2UP, event);
+            return;
+        }
         ButtonExtra *x = ExtraOf(Lookup(hwnd_));
         if (x)
             x->pointerClick = true;
@@ -131,6 +146,14 @@ protected:
     }
 
 private:
+    void SendRightButton(ULONG msg, QMouseEvent *event)
+    {
+        if (Window *w = Lookup(hwnd_)) {
+            POINTL pt = FromQt(w, event->position().toPoint());
+            WinSendMsg(hwnd_, msg, MPFROM2SHORT(pt.x, pt.y), MPFROM2SHORT(0, 0));
+        }
+    }
+
     HWND hwnd_;
 };
 

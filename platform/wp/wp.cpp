@@ -5,6 +5,7 @@
 // files holds a handful of icons.
 #include "wp/wp.h"
 
+#include "app/start.h"
 #include "dos/drives.h"
 #include "win/icons.h"
 #include "win/internal.h"
@@ -144,16 +145,6 @@ std::string ExecProgram(std::string_view exec)
     return i < words.size() ? words[i] : std::string();
 }
 
-std::string FindOnPath(const std::string &name)
-{
-    for (const std::string &dir : Split(Env("PATH"), ':')) {
-        std::string candidate = dir + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
-
 struct DesktopIndex {
     std::string source; // the environment it was read under
     std::unordered_map<std::string, std::string> byPath; // real path of the program -> Icon=
@@ -218,7 +209,7 @@ void ReadEntry(const std::filesystem::path &file, DesktopIndex &index)
     if (program.empty() || kLaunchers.count(BaseName(program)))
         return;
     index.byName.emplace(BaseName(program), icon);
-    std::string full = program.find('/') != std::string::npos ? program : FindOnPath(program);
+    std::string full = program.find('/') != std::string::npos ? program : pm::app::FindProgram(program);
     if (!full.empty())
         if (std::string real = RealPath(full); !real.empty())
             index.byPath.emplace(real, icon);
@@ -488,7 +479,8 @@ private:
     {
         std::string icon = ProgramIcon(path);
         if (icon.empty())
-            return ForType(type);
+            return ForThemeNames({QStringLiteral("application-x-executable"), type.iconName(), type.genericIconName()},
+                                 QStyle::SP_FileIcon);
         if (icon[0] == '/') {
             // An icon file named by its path.
             struct stat st {};

@@ -2,6 +2,7 @@
 // selection style), the selection count through every way records are
 // selected, inserted and removed, the totals, and the column toggle.
 #include "app/layout/mainwin.h"
+#include "shell/helpers.h"
 
 #include <cstddef>
 #include <string>
@@ -136,7 +137,7 @@ TEST_F(FileListTest, RecordsShowTheirFieldsInTheColumns)
     EXPECT_EQ(prec->recc.pszText, prec->recc.pszIcon);
     EXPECT_EQ(prec->recc.pszName, prec->recc.pszIcon);
     EXPECT_NE(prec->recc.pszIcon, prec->pszFileName);
-    ASSERT_TRUE(SetRecordString(&prec->pszSubject, "Quarterly figures"));
+    ASSERT_TRUE(ReplaceString(&prec->pszSubject, "Quarterly figures"));
     EXPECT_STREQ(prec->pszSubject, "Quarterly figures");
     // The column offsets reach the record's own fields.
     auto *base = reinterpret_cast<const char *>(prec);
@@ -344,7 +345,7 @@ TEST_F(FileListTest, DestroyingTheListFreesItsRecords)
 {
     for (int i = 0; i < 50; ++i) {
         PFILEREC prec = Add(("FILE" + std::to_string(i)).c_str(), 100, i % 3 == 0);
-        SetRecordString(&prec->pszComments, "first line\nsecond line");
+        ReplaceString(&prec->pszComments, "first line\nsecond line");
     }
     EXPECT_EQ(listFileCount, 50u);
     WinDestroyWindow(frame);

@@ -442,7 +442,7 @@ TEST_F(ShellStartupTest, BuffersStartWithTheirInitialTexts)
     EXPECT_STREQ(szAddBrowserPath, "*.exe");
     EXPECT_STREQ(szListFile, "");
     EXPECT_STREQ(szStartDir, "OS2");
-    EXPECT_EQ(msRefresh, 1000u);
+    EXPECT_EQ(msRefresh, 10000u) << "a first start builds the default program list";
     EXPECT_TRUE(searchSubdirs);
     EXPECT_NE(hevWorkerDone, NULLHANDLE);
     EXPECT_NE(hpsClient, NULLHANDLE);

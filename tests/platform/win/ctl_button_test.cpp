@@ -83,11 +83,14 @@ TEST_F(CtlButtonTest, ControlDataInSetWindowParamsChangesTheIcon)
 
 PFNWP buttonClassProc = nullptr;
 int contextMenus = 0;
+std::vector<ULONG> rightButton; // WM_BUTTON2DOWN and WM_BUTTON2UP as the subclass saw them
 
 MRESULT EXPENTRY CountingButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     if (msg == WM_CONTEXTMENU)
         ++contextMenus;
+    if (msg == WM_BUTTON2DOWN || msg == WM_BUTTON2UP)
+        rightButton.push_back(msg);
     return buttonClassProc(hwnd, msg, mp1, mp2);
 }
 
@@ -102,6 +105,18 @@ TEST_F(CtlButtonTest, ContextMenuReachesASubclassOfTheButtonAndThenTheOwner)
     QApplication::sendEvent(Peer(button), &event);
     EXPECT_EQ(contextMenus, 1);
     EXPECT_EQ(OwnerJournal().Of(WM_CONTEXTMENU).size(), 1u);
+}
+
+TEST_F(CtlButtonTest, TheRightButtonReachesASubclassAndPressesNothing)
+{
+    HWND button = Create(WC_BUTTON, " ", BS_PUSHBUTTON | BS_ICON, 10, 10, 40, 40, 7004);
+    rightButton.clear();
+    buttonClassProc = WinSubclassWindow(button, CountingButtonProc);
+    ASSERT_NE(buttonClassProc, nullptr);
+    QTest::mouseClick(Peer(button), Qt::RightButton);
+    pmtest::RunUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(rightButton, (std::vector<ULONG>{WM_BUTTON2DOWN, WM_BUTTON2UP}));
+    EXPECT_TRUE(OwnerJournal().Of(WM_COMMAND).empty()) << "a right click is no click";
 }
 
 TEST_F(CtlButtonTest, PushButtonStylesChooseTheMessageItsClickPosts)

@@ -181,6 +181,35 @@ TEST_F(FileIconTest, ProgramsShowTheIconOfTheirApplicationEntry)
     EXPECT_FALSE(pm::win::IconFromHandle(plain).isNull());
 }
 
+TEST_F(FileIconTest, ProgramsWithoutAnEntryShareTheGenericProgramIcon)
+{
+    EnvVar home("XDG_DATA_HOME", root.base + "/nothing");
+    for (const char *prog : {"/TOOL.EXE", "/script.sh"}) {
+        testroot::WriteFile(root.c + prog, "#!/bin/sh\n");
+        chmod((root.c + prog).c_str(), 0755);
+    }
+    HPOINTER tool = WinLoadFileIcon("C:\\TOOL.EXE", FALSE);
+    EXPECT_EQ(WinLoadFileIcon("C:\\script.sh", FALSE), tool);
+    EXPECT_NE(tool, WinLoadFileIcon("C:\\a.txt", FALSE));
+    EXPECT_EQ(Name(tool), "application-x-executable");
+}
+
+TEST_F(FileIconTest, IconFilesShowThemselvesOncePerFile)
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    for (const char *format : {"ICO", "XPM", "PNG"})
+        ASSERT_TRUE(image.save(QString::fromStdString(root.c + "/green." + format), format)) << format;
+    testroot::WriteFile(root.c + "/green.svg",
+                        "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
+                        "<rect width='16' height='16' fill='#00ff00'/></svg>");
+    for (const char *name : {"C:\\green.ICO", "C:\\green.XPM", "C:\\green.PNG", "C:\\green.svg"}) {
+        HPOINTER h = WinLoadFileIcon(name, FALSE);
+        EXPECT_EQ(Middle(h), QColor(Qt::green)) << name;
+        EXPECT_EQ(WinLoadFileIcon(name, FALSE), h) << name << " is loaded once";
+    }
+}
+
 TEST_F(FileIconTest, PrivateCopiesAreDistinctAndFreedByTheirOwner)
 {
     HPOINTER shared = WinLoadFileIcon("C:\\a.txt", FALSE);

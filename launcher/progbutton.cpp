@@ -1,0 +1,94 @@
+// The program buttons and what reaches the main client from them.
+#include "progbutton.h"
+
+#include "launch.h"
+#include "app/globals.h"
+#include "shell/settings.h"
+
+#include <string.h>
+
+#define TITLE_MS 2000
+
+// The button class's own procedure, the same for every button.
+static PFNWP pfnButtonProc;
+
+static VOID FillButtonData(BTNCDATA *pbd, PCSZ pszPath, HPOINTER hptr)
+{
+    memset(pbd, 0, sizeof *pbd);
+    pbd->cb = sizeof *pbd;
+    pbd->hImage = hptr ? hptr : WinLoadFileIcon(pszPath, FALSE);
+}
+
+HWND CreateProgramButton(HWND hwndParent, USHORT id, PCSZ pszPath, HPOINTER hptr)
+{
+    BTNCDATA bd;
+    FillButtonData(&bd, pszPath, hptr);
+    return WinCreateWindow(hwndParent, WC_BUTTON, " ", WS_VISIBLE | BS_PUSHBUTTON | BS_ICON, 0, 0, 0, 0, hwndParent,
+                           HWND_TOP, id, &bd, NULL);
+}
+
+BOOL SetButtonIcon(HWND hwndButton, PCSZ pszPath, HPOINTER hptr)
+{
+    BTNCDATA bd;
+    FillButtonData(&bd, pszPath, hptr);
+    WNDPARAMS wp;
+    memset(&wp, 0, sizeof wp);
+    wp.fsStatus = WPM_CTLDATA;
+    wp.cbCtlData = sizeof bd;
+    wp.pCtlData = &bd;
+    WinSendMsg(hwndButton, WM_SETWINDOWPARAMS, MPFROMP(&wp), 0);
+    return TRUE;
+}
+
+VOID SubclassProgramButton(HWND hwndButton)
+{
+    PFNWP pfn = WinSubclassWindow(hwndButton, ProgramButtonProc);
+    if (pfn)
+        pfnButtonProc = pfn;
+}
+
+// The title stays in the frame until the timer's first tick; a second right
+// click restarts the timer.
+static VOID ShowEntryTitle(HWND hwndButton)
+{
+    PPROGENTRY pEntry = FindProgramEntry(WinQueryWindowUShort(hwndButton, QWS_ID));
+    if (!pEntry)
+        return;
+    HWND hwndClient = WinQueryWindow(hwndButton, QW_PARENT);
+    if (WinStartTimer(WinQueryAnchorBlock(hwndClient), hwndClient, TID_TITLE, TITLE_MS))
+        WinSetWindowText(WinQueryWindow(hwndClient, QW_PARENT), pEntry->pszTitle);
+}
+
+MRESULT EXPENTRY ProgramButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_CONTEXTMENU)
+        ShowEntryTitle(hwnd);
+    return pfnButtonProc ? pfnButtonProc(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+PPROGENTRY FindProgramEntry(USHORT idButton)
+{
+    for (PPROGENTRY pEntry = NextProgramEntry(NULL); pEntry; pEntry = NextProgramEntry(pEntry))
+        if (pEntry->idButton == idButton)
+            return pEntry;
+    return NULL;
+}
+
+VOID RunProgramButton(HWND hwndClient, USHORT idButton)
+{
+    PPROGENTRY pEntry = FindProgramEntry(idButton);
+    if (!pEntry)
+        return;
+    ULONG ulMode = LAUNCH_PLAIN;
+    if (pEntry->flEntry & PE_BROWSER)
+        ulMode = (winfo.flOptions & WO_PROMPTBROWSERS) ? LAUNCH_FILEDIALOG : LAUNCH_SELECTION;
+    LaunchProgram(pEntry, ulMode);
+}
+
+MRESULT ProgramButtonNotify(HWND hwndClient, USHORT idChild, USHORT usCode)
+{
+    PPROGENTRY pEntry = usCode == 1 ? FindProgramEntry(idChild) : NULL;
+    if (pEntry)
+        WinMessageBox(HWND_DESKTOP, hwndClient, pEntry->pszExe, SZ_TITLE, 0, MB_OK | MB_WARNING);
+    return 0;
+}

@@ -1,0 +1,123 @@
+// The system programs as script texts; the terminal emulators they try are
+// the program starter's own list.
+#include "dos/sysprogs.h"
+
+#include "app/terminals.h"
+#include "dos/posix.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pm::dos {
+
+namespace {
+
+// A shell function that runs its arguments in the first terminal emulator
+// found, or at once when standard input already is a terminal.
+std::string TerminalFunction()
+{
+    std::string text = "in_terminal() {\n"
+                       "    if [ -t 0 ]; then exec \"$@\"; fi\n";
+    for (const auto &t : pm::app::kTerminalEmulators) {
+        std::string name = t.name;
+        text += "    if command -v " + name + " >/dev/null 2>&1; then exec " + name;
+        if (*t.commandOption)
+            text += std::string(" ") + t.commandOption;
+        text += " \"$@\"; fi\n";
+    }
+    text += "    echo \"$PROGRAM: no terminal emulator found\" >&2\n"
+            "    exit 127\n"
+            "}\n";
+    return text;
+}
+
+const char kCmd[] = R"(# A command window: a terminal with the user's shell. "/C command" runs
+# the command and closes, "/K command" runs it and keeps the shell open.
+shell=${SHELL:-/bin/sh}
+mode=keep
+case "$1" in
+/[Kk]) shift ;;
+/[Cc]) mode=close; shift ;;
+esac
+if [ $# -eq 0 ]; then
+    in_terminal "$shell"
+elif [ "$mode" = close ]; then
+    in_terminal "$shell" -c "$*"
+else
+    in_terminal "$shell" -c "$*; exec \"\$0\"" "$shell"
+fi
+)";
+
+const char kEditor[] = R"(# The desktop's text editor on the files given; a terminal editor in a
+# terminal where the desktop has none.
+for editor in gnome-text-editor gedit kate kwrite mousepad pluma xed featherpad geany leafpad; do
+    if command -v "$editor" >/dev/null 2>&1; then exec "$editor" "$@"; fi
+done
+editor=${VISUAL:-${EDITOR:-}}
+if [ -z "$editor" ]; then
+    for candidate in nano vim vi; do
+        if command -v "$candidate" >/dev/null 2>&1; then editor=$candidate; break; fi
+    done
+fi
+if [ -z "$editor" ]; then
+    echo "$PROGRAM: no text editor found" >&2
+    exit 127
+fi
+in_terminal $editor "$@"
+)";
+
+const char kIconEditor[] = R"(# The desktop's image editor, or else an image viewer, on the files given.
+for editor in kolourpaint pinta gimp gwenview eog ristretto gpicview feh display; do
+    if command -v "$editor" >/dev/null 2>&1; then exec "$editor" "$@"; fi
+done
+if [ $# -eq 1 ] && command -v xdg-open >/dev/null 2>&1; then exec xdg-open "$1"; fi
+echo "$PROGRAM: no image editor or viewer found" >&2
+exit 127
+)";
+
+struct SystemProgram {
+    const char *name;
+    const char *body;
+};
+
+const SystemProgram kPrograms[] = {
+    {"CMD.EXE", kCmd},
+    {"E.EXE", kEditor},
+    {"ICONEDIT.EXE", kIconEditor},
+};
+
+// Written whole under a temporary name and renamed, so that a program is
+// never seen half-written, and never over one already there.
+void Install(const std::string &folder, const SystemProgram &program)
+{
+    std::string path = folder + "/" + program.name;
+    if (access(path.c_str(), F_OK) == 0)
+        return;
+    std::string text = std::string("#!/bin/sh\n") + "PROGRAM=" + program.name + "\n" + TerminalFunction() + program.body;
+    std::string temp = folder + "/." + program.name + ".XXXXXX";
+    UniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));
+    if (!fd)
+        return;
+    bool written = write(fd.get(), text.data(), text.size()) == ssize_t(text.size()) && fchmod(fd.get(), 0755) == 0;
+    fd.reset();
+    if (!written || link(temp.c_str(), path.c_str()) != 0) {
+        unlink(temp.c_str());
+        return;
+    }
+    unlink(temp.c_str());
+}
+
+} // namespace
+
+void InstallSystemPrograms(const std::string &folder)
+{
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return;
+    for (const SystemProgram &program : kPrograms)
+        Install(folder, program);
+}
+
+} // namespace pm::dos

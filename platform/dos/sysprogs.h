@@ -1,0 +1,17 @@
+// The small system programs that a root's drive C holds in OS2\, so that
+// the programs a first start lists work on a Linux desktop: CMD.EXE (a
+// terminal with the user's shell), E.EXE (the desktop's text editor on its
+// files) and ICONEDIT.EXE (the desktop's image editor or viewer on its
+// files). They are shell scripts. Thread-safe.
+#pragma once
+
+#include <string>
+
+namespace pm::dos {
+
+// Writes each system program that folder (a Linux path) lacks; programs
+// already there, whoever changed them, are left alone. A missing folder is
+// left missing.
+void InstallSystemPrograms(const std::string &folder);
+
+} // namespace pm::dos

@@ -1,0 +1,242 @@
+// Workplace objects: for now the program objects, kept in one table of the
+// process. Opening one starts its program through WinStartApp.
+#include "wp/wp.h"
+
+#include "app/app.h"
+#include "dos/drives.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace pm::wp {
+
+namespace {
+
+using Setup = std::vector<std::pair<std::string, std::string>>;
+
+// "KEY=value;..." with "^;" and "^^" inside values; nullopt when a part has
+// no "=" or a key is empty.
+std::optional<Setup> ParseSetup(std::string_view text)
+{
+    Setup setup;
+    std::string part;
+    auto finish = [&setup](std::string &p) {
+        if (p.empty())
+            return true;
+        size_t eq = p.find('=');
+        if (eq == std::string::npos || eq == 0)
+            return false;
+        std::string key = p.substr(0, eq);
+        for (char &c : key)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        setup.emplace_back(std::move(key), p.substr(eq + 1));
+        p.clear();
+        return true;
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '^' && i + 1 < text.size() && (text[i + 1] == ';' || text[i + 1] == '^')) {
+            part += text[++i];
+        } else if (c == ';') {
+            if (!finish(part))
+                return std::nullopt;
+        } else {
+            part += c;
+        }
+    }
+    if (!finish(part))
+        return std::nullopt;
+    return setup;
+}
+
+std::string Upper(std::string s)
+{
+    for (char &c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+struct ProgramType {
+    const char *name;
+    ULONG progc;
+};
+
+const ProgramType kProgramTypes[] = {
+    {"PROG_DEFAULT", PROG_DEFAULT},
+    {"PM", PROG_PM},
+    {"WINDOWABLEVIO", PROG_WINDOWABLEVIO},
+    {"FULLSCREEN", PROG_FULLSCREEN},
+    {"WINDOWEDVDM", PROG_WINDOWEDVDM},
+    {"VDM", PROG_VDM},
+    {"WIN", PROG_31_STD},
+    {"WINDOWEDWIN", PROG_31_ENH},
+    {"SEPARATEWIN", PROG_31_ENHSEAMLESSVDM},
+    {"ENHSEAMLESSCOMMON", PROG_31_ENHSEAMLESSCOMMON},
+    {"ENHSEAMLESSVDM", PROG_31_ENHSEAMLESSVDM},
+    {"STDSEAMLESSCOMMON", PROG_31_STDSEAMLESSCOMMON},
+    {"STDSEAMLESSVDM", PROG_31_STDSEAMLESSVDM},
+};
+
+std::optional<ULONG> ProgramTypeOf(const std::string &name)
+{
+    std::string upper = Upper(name);
+    for (const ProgramType &t : kProgramTypes)
+        if (upper == t.name)
+            return t.progc;
+    return std::nullopt;
+}
+
+struct ProgramObject {
+    std::string title;
+    std::string location;
+    std::string objectId;
+    std::string exe;
+    std::string params;
+    std::string startupDir;
+    ULONG progc = PROG_DEFAULT;
+};
+
+bool IsLocation(const std::string &location)
+{
+    if (location.size() > 2 && location.front() == '<' && location.back() == '>')
+        return true;
+    auto linux = pm::dos::ToLinuxPath(location);
+    struct stat st {};
+    return linux && stat(linux->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Thread-safe: one lock over the table, never held while a program starts.
+class Objects {
+public:
+    static Objects &Get()
+    {
+        static Objects objects;
+        return objects;
+    }
+
+    HOBJECT Create(const std::string &title, const Setup &setup, const std::string &location, ULONG flags)
+    {
+        ProgramObject object;
+        object.title = title;
+        object.location = location;
+        std::optional<std::string> open;
+        if (!Apply(object, setup, open))
+            return NULLHANDLE;
+        std::lock_guard lock(mu_);
+        if (!object.objectId.empty()) {
+            for (auto &[h, existing] : table_) {
+                if (Upper(existing.objectId) != Upper(object.objectId))
+                    continue;
+                if (flags == CO_FAILIFEXISTS)
+                    return NULLHANDLE;
+                if (flags == CO_UPDATEIFEXISTS) {
+                    Apply(existing, setup, open);
+                    return h;
+                }
+                table_.erase(h);
+                break;
+            }
+        }
+        HOBJECT h = ++last_;
+        table_.emplace(h, std::move(object));
+        return h;
+    }
+
+    BOOL Set(HOBJECT h, const Setup &setup)
+    {
+        ProgramObject copy;
+        std::optional<std::string> open;
+        {
+            std::lock_guard lock(mu_);
+            auto it = table_.find(h);
+            if (it == table_.end() || !Apply(it->second, setup, open))
+                return FALSE;
+            copy = it->second;
+        }
+        if (!open)
+            return TRUE;
+        return Upper(*open) == "DEFAULT" && Start(copy);
+    }
+
+    BOOL Destroy(HOBJECT h)
+    {
+        std::lock_guard lock(mu_);
+        return table_.erase(h) ? TRUE : FALSE;
+    }
+
+private:
+    // Sets the object's fields from the setup; OPEN is handed back rather
+    // than done here.
+    static bool Apply(ProgramObject &object, const Setup &setup, std::optional<std::string> &open)
+    {
+        for (const auto &[key, value] : setup) {
+            if (key == "EXENAME")
+                object.exe = value;
+            else if (key == "PARAMETERS")
+                object.params = value;
+            else if (key == "STARTUPDIR")
+                object.startupDir = value;
+            else if (key == "OBJECTID")
+                object.objectId = value;
+            else if (key == "OPEN")
+                open = value;
+            else if (key == "PROGTYPE") {
+                auto progc = ProgramTypeOf(value);
+                if (!progc)
+                    return false;
+                object.progc = *progc;
+            }
+        }
+        return true;
+    }
+
+    static bool Start(ProgramObject &object)
+    {
+        PROGDETAILS details;
+        std::memset(&details, 0, sizeof details);
+        details.Length = sizeof details;
+        details.progt.progc = object.progc;
+        details.pszTitle = object.title.data();
+        details.pszExecutable = object.exe.data();
+        details.pszStartupDir = object.startupDir.data();
+        return WinStartApp(NULLHANDLE, &details, object.params.c_str(), nullptr, 0) != NULLHANDLE;
+    }
+
+    std::mutex mu_;
+    std::map<HOBJECT, ProgramObject> table_;
+    HOBJECT last_ = 0;
+};
+
+} // namespace
+
+} // namespace pm::wp
+
+HOBJECT WinCreateObject(PCSZ pszClassName, PCSZ pszTitle, PCSZ pszSetupString, PCSZ pszLocation, ULONG ulFlags)
+{
+    if (!pszClassName || std::strcmp(pszClassName, "WPProgram") != 0 || !pszLocation ||
+        !pm::wp::IsLocation(pszLocation))
+        return NULLHANDLE;
+    auto setup = pm::wp::ParseSetup(pszSetupString ? pszSetupString : "");
+    if (!setup)
+        return NULLHANDLE;
+    return pm::wp::Objects::Get().Create(pszTitle ? pszTitle : "", *setup, pszLocation, ulFlags);
+}
+
+BOOL WinSetObjectData(HOBJECT hObject, PCSZ pszSetupString)
+{
+    auto setup = pm::wp::ParseSetup(pszSetupString ? pszSetupString : "");
+    return setup ? pm::wp::Objects::Get().Set(hObject, *setup) : FALSE;
+}
+
+BOOL WinDestroyObject(HOBJECT hObject)
+{
+    return pm::wp::Objects::Get().Destroy(hObject);
+}
