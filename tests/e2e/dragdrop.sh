@@ -2,8 +2,8 @@
 # Drag and drop between the program and another program under Xvfb, with
 # the mouse driven by xdotool: two files dragged from a small Qt drag source
 # (text/uri-list, as a file manager offers them) drop into the list, which
-# is then saved to show what it holds; a file dragged out of the list onto
-# a small Qt drop target arrives there as its file:// URI.
+# is then saved to show what it holds; the two dragged out of the list onto
+# a small Qt drop target arrive there as their file:// URIs.
 # Usage: dragdrop.sh PROGRAM DNDPEER
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -97,19 +97,27 @@ expected="$E2E_OUT/dragdrop-expected.twk"
 } >"$expected"
 cmp "$expected" "$data/DROPPED.TWK" || fail "the dropped files are not in the list"
 
-# Out of the list: the first record (in the details view at the top left of
-# the list) dragged onto the drop target, which receives its URI; the file
-# itself stays where it is, for the target only copies.
-drag 40 47 1000 575
+# Out of the list: the two records, selected with Select all, dragged from
+# the first one (found on the screen by its selection colour, below the
+# program rows) onto the drop target, which receives their URIs; the files
+# themselves stay where they are, for the target only copies.
+key_main ctrl+l
+sleep 0.5
+import -window root "$E2E_OUT/dragdrop-selected.png"
+row=$(convert "$E2E_OUT/dragdrop-selected.png" -crop 1x1024+40+0 +repage txt:- |
+    awk -F'[(),: ]+' '/^0,/ && !found && $3 < 120 && $5 > 150 { print $2; found = 1 }')
+[ -n "$row" ] || fail "no selected record on the screen"
+drag 40 $((row + 6)) 1000 575
 wait_for 10 test -s "$received" || fail "the drop target received nothing"
 screenshot dragdrop-out
-printf 'file://%s/ALPHA.TXT\ncopy\n' "$(cd "$data" && pwd -P)" >"$E2E_OUT/dragdrop-received.txt"
+folder=$(cd "$data" && pwd -P)
+printf 'file://%s/ALPHA.TXT\nfile://%s/BETA.TXT\ncopy\n' "$folder" "$folder" >"$E2E_OUT/dragdrop-received.txt"
 cmp "$E2E_OUT/dragdrop-received.txt" "$received" || fail "the drop target received $(cat "$received")"
-test -f "$data/ALPHA.TXT" || fail "ALPHA.TXT went away"
+test -f "$data/ALPHA.TXT" -a -f "$data/BETA.TXT" || fail "a dragged file went away"
 
 kill -TERM "${pids[0]}"
 wait_for 10 bash -c "! kill -0 ${pids[0]} 2>/dev/null"
 status=0
 wait "${pids[0]}" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
-echo "dragdrop: two files dropped into the list, one dragged out; screenshots in $E2E_OUT"
+echo "dragdrop: two files dropped into the list and dragged out again; screenshots in $E2E_OUT"
