@@ -7,6 +7,7 @@
 #include "gpi/gpi.h"
 #include "win/win.h"
 #include "win/container.h"
+#include "win/combobox.h"
 #include "win/filedlg.h"
 #include "wp/wp.h"
 #include "hm/hm.h"

@@ -15,6 +15,7 @@ void RegisterControlClasses()
     RegisterEntryFieldClass();
     RegisterScrollBarClass();
     RegisterContainerClass();
+    RegisterComboBoxClass();
 }
 
 } // namespace pm::win
