@@ -8,6 +8,7 @@
 #include "win/win.h"
 #include "win/container.h"
 #include "win/combobox.h"
+#include "win/mle.h"
 #include "win/filedlg.h"
 #include "wp/wp.h"
 #include "hm/hm.h"

@@ -16,6 +16,7 @@ void RegisterControlClasses()
     RegisterScrollBarClass();
     RegisterContainerClass();
     RegisterComboBoxClass();
+    RegisterMleClass();
 }
 
 } // namespace pm::win

@@ -9,5 +9,6 @@ void RegisterEntryFieldClass();
 void RegisterScrollBarClass();
 void RegisterContainerClass();
 void RegisterComboBoxClass();
+void RegisterMleClass();
 
 } // namespace pm::win
