@@ -47,6 +47,8 @@ ULONG iMonitorDisk;
 LONG cyHScroll;
 BOOL searchSubdirs;
 HEV hevWorkerDone;
+std::atomic<BOOL> fWorkerRunning;
+std::atomic<HWND> hwndWorkerDlg;
 COUNTRYINFO ctryInfo;
 PFNWP pfnOldFrameProc;
 FILEDLG fdlgShared;

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -32,13 +33,27 @@ public:
 
     void showPopup() override
     {
+        listShown_ = true;
         QComboBox::showPopup();
         if (Window *w = Lookup(hwnd_); w && !w->destroying)
             NotifyOwner(w, CBN_SHOWLIST);
     }
 
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        // The choice that closed the list is reported after this returns.
+        QTimer::singleShot(0, this, [this] { listShown_ = isVisible() && view()->isVisible(); });
+    }
+
+    // Whether activated() comes from the list: QComboBox also reports a
+    // field whose text names an item when Enter is pressed or the focus
+    // leaves, and that is the dialog's Enter, not a choice.
+    bool ChoosingFromList() const { return listShown_; }
+
 private:
     HWND hwnd_;
+    bool listShown_ = false;
 };
 
 class ComboHolder : public QWidget {
@@ -241,10 +256,10 @@ void ConnectSignals(HWND hwnd, ComboBox *box)
         if (x && index >= 0 && MayNotify(w, x))
             NotifyOwner(w, CBN_LBSELECT);
     });
-    QObject::connect(box, &QComboBox::activated, box, [hwnd](int) {
+    QObject::connect(box, &QComboBox::activated, box, [hwnd, box](int) {
         Window *w = Lookup(hwnd);
         ComboExtra *x = ExtraOf(w);
-        if (x && MayNotify(w, x))
+        if (x && MayNotify(w, x) && box->ChoosingFromList())
             NotifyOwner(w, CBN_ENTER);
     });
 }
@@ -255,13 +270,8 @@ void MakeEditable(HWND hwnd, QComboBox *box)
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setCompleter(nullptr);
     QLineEdit *le = box->lineEdit();
+    // Enter in the field is the dialog's: it presses the default button.
     InstallByteLimit(le, hwnd, EditStateOf);
-    QObject::connect(le, &QLineEdit::returnPressed, le, [hwnd] {
-        Window *w = Lookup(hwnd);
-        ComboExtra *x = ExtraOf(w);
-        if (x && MayNotify(w, x))
-            NotifyOwner(w, CBN_ENTER);
-    });
 }
 
 QWidget *MakeComboPeer(HWND hwnd, QWidget *parentWidget, const CREATESTRUCT &cs)

@@ -77,5 +77,6 @@
 #define CBN_LBSELECT 4
 // The list was shown.
 #define CBN_SHOWLIST 6
-// Enter was pressed in the field, or an item was chosen in the list.
+// The user chose an item of the list (a click, or Enter or an arrow key in
+// it). Enter in the field goes to the dialog as in an entry field.
 #define CBN_ENTER 7

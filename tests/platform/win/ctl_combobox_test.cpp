@@ -4,6 +4,7 @@
 
 #include "win/combobox.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -112,9 +113,31 @@ TEST_F(CtlComboBoxTest, FieldReportsChangesAndEnterAndHonoursItsLimit)
     EXPECT_EQ(Text(combo), "D:\\*.TXT"); // the selection was replaced
     EXPECT_EQ(OwnerJournal().Codes(31).front(), CBN_EFCHANGE);
     ctltest::Key(Qt::Key_Return);
-    EXPECT_EQ(OwnerJournal().Codes(31).back(), CBN_ENTER);
-    EXPECT_EQ(Send(combo, LM_QUERYITEMCOUNT, nullptr), 0); // Enter adds no item
+    EXPECT_EQ(OwnerJournal().Codes(31).back(), CBN_EFCHANGE); // Enter is the dialog's
+    EXPECT_EQ(Send(combo, LM_QUERYITEMCOUNT, nullptr), 0);     // and adds no item
 
+    // An arrow key selects the next item; Enter on a text that names an
+    // item is still the dialog's; a choice in the shown list is CBN_ENTER.
+    Insert(combo, LIT_END, "first");
+    Insert(combo, LIT_END, "second");
+    OwnerJournal().Clear();
+    ctltest::Key(Qt::Key_Down);
+    EXPECT_EQ(Text(combo), "first");
+    EXPECT_EQ(OwnerJournal().Codes(31), (std::vector<USHORT>{CBN_EFCHANGE, CBN_LBSELECT}));
+    WinSetWindowText(combo, "second");
+    OwnerJournal().Clear();
+    ctltest::Key(Qt::Key_Return);
+    EXPECT_TRUE(OwnerJournal().Codes(31).empty() || OwnerJournal().Codes(31).back() != CBN_ENTER);
+    Send(combo, CBM_SHOWLIST, MPFROMLONG(TRUE));
+    EXPECT_TRUE(Send(combo, CBM_ISLISTSHOWING, nullptr));
+    OwnerJournal().Clear();
+    QAbstractItemView *view = Box(combo)->view();
+    QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(Text(combo), "first");
+    EXPECT_EQ(OwnerJournal().Codes(31).back(), CBN_ENTER);
+
+    WinSetWindowText(combo, "D:\\*.TXT");
     Send(combo, EM_SETTEXTLIMIT, MPFROMSHORT(4));
     EXPECT_EQ(Text(combo), "D:\\*");
     WinSetWindowText(combo, std::string(300, 'x').c_str());
