@@ -7,8 +7,17 @@
 #include "filelist/annotate.h"
 #include "win/mle.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <map>
+#include <cctype>
+#include <sstream>
+#include <thread>
+
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -203,6 +212,8 @@ TEST_F(AnnotateTest, DesktopAttributesStandInForMissingAnnotationsOnly)
 TEST_F(AnnotateTest, AFileSystemWithoutExtendedAttributesIsNamed)
 {
     // procfs keeps no user extended attributes.
+    FILESTATUS3 fs3; // the root and its drives exist once a path was asked for
+    ASSERT_EQ(DosQueryPathInfo(Drive("").c_str(), FIL_STANDARD, &fs3, sizeof fs3), NO_ERROR);
     fs::path link = fs::path(getenv("QUORVANE_ROOT")) / "dosdevices" / "p:";
     fs::remove(link);
     fs::create_symlink("/proc/self", link);
@@ -216,6 +227,128 @@ TEST_F(AnnotateTest, AFileSystemWithoutExtendedAttributesIsNamed)
     EXPECT_NE(Messages()[0].find("P:\\status"), std::string::npos) << Messages()[0];
     EXPECT_NE(Messages()[0].find("extended attributes"), std::string::npos) << Messages()[0];
     EXPECT_STREQ(prec->pszSubject, "lost?"); // the list keeps what was typed
+}
+
+// A Samba server of our own on loopback: its configuration, private, lock
+// and state folders in a temporary folder, one share on a folder with EA
+// support on, started for the test and stopped with it.
+class SambaServer {
+public:
+    explicit SambaServer(const fs::path &share) : share_(share)
+    {
+        char tmpl[] = "/tmp/quorvane-smb-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        for (const char *sub : {"private", "lock", "state", "cache", "pid", "ncalrpc", "log"})
+            fs::create_directories(dir_ / sub);
+        port_ = 20000 + int(getpid() % 20000);
+        std::ofstream conf(dir_ / "smb.conf");
+        conf << "[global]\n"
+             << "  smb ports = " << port_ << "\n"
+             << "  interfaces = lo\n  bind interfaces only = yes\n"
+             << "  server role = standalone server\n"
+             << "  map to guest = Bad User\n  guest account = root\n"
+             << "  load printers = no\n  printing = bsd\n  printcap name = /dev/null\n  disable spoolss = yes\n"
+             << "  ea support = yes\n";
+        for (const char *sub : {"private dir", "lock directory", "state directory", "cache directory",
+                                "pid directory", "ncalrpc dir"}) {
+            std::string name = sub;
+            std::string folder = name.substr(0, name.find(' '));
+            conf << "  " << name << " = " << (dir_ / folder).string() << "\n";
+        }
+        conf << "  log file = " << (dir_ / "log" / "smbd.log").string() << "\n"
+             << "[notes]\n  path = " << share_.string() << "\n"
+             << "  guest ok = yes\n  read only = no\n  force user = root\n  ea support = yes\n";
+        conf.close();
+        pid_ = fork();
+        if (pid_ == 0) {
+            // smbd ends its whole process group when it stops: a group of
+            // its own keeps the test's out of that.
+            setsid();
+            std::string confArg = "--configfile=" + (dir_ / "smb.conf").string();
+            execlp("smbd", "smbd", "--foreground", "--no-process-group", confArg.c_str(), (char *)nullptr);
+            _exit(127);
+        }
+    }
+
+    ~SambaServer()
+    {
+        if (pid_ > 0) {
+            kill(-pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // What smbclient prints for a command on the share; waits up to ten
+    // seconds for the server to answer.
+    std::string Client(const std::string &command) const
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::string out;
+        for (;;) {
+            std::string cmd = "smbclient //127.0.0.1/notes -p " + std::to_string(port_) + " -N -s " +
+                              (dir_ / "smb.conf").string() + " -c '" + command + "' 2>&1";
+            FILE *p = popen(cmd.c_str(), "r");
+            out.clear();
+            char buffer[4096];
+            size_t n;
+            while (p && (n = fread(buffer, 1, sizeof buffer, p)) > 0)
+                out.append(buffer, n);
+            int rc = p ? pclose(p) : -1;
+            if (rc == 0 || std::chrono::steady_clock::now() > deadline)
+                return out;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+private:
+    fs::path share_;
+    fs::path dir_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
+// The EA values in smbclient's "geteas" listing: a line "NAME (flags) ="
+// then hexdump lines "[0000] FD FF ...".
+std::map<std::string, Bytes> ParseGeteas(const std::string &listing)
+{
+    std::map<std::string, Bytes> eas;
+    std::istringstream in(listing);
+    std::string line, name;
+    while (std::getline(in, line)) {
+        if (line.size() > 2 && line.compare(line.size() - 2, 2, " =") == 0) {
+            name = line.substr(0, line.find(' '));
+            eas[name];
+        } else if (!name.empty() && line.rfind("[", 0) == 0 && line.find(']') != std::string::npos) {
+            // Sixteen bytes a line from column 7, three columns each, two
+            // more blanks after the eighth; the text column follows.
+            for (size_t i = 0; i < 16; ++i) {
+                size_t col = 7 + 3 * i + (i >= 8 ? 2 : 0);
+                if (col + 2 > line.size() || !isxdigit(uint8_t(line[col])) || !isxdigit(uint8_t(line[col + 1])))
+                    break;
+                eas[name].push_back(uint8_t(std::stoul(line.substr(col, 2), nullptr, 16)));
+            }
+        }
+    }
+    return eas;
+}
+
+TEST_F(AnnotateTest, AnnotationsReadBackThroughSambaAsTheOriginalEas)
+{
+    if (system("command -v smbd >/dev/null && command -v smbclient >/dev/null") != 0)
+        GTEST_SKIP() << "smbd and smbclient are installed by scripts/install-deps.sh";
+    MakeFile("SHARED.TXT", "x");
+    ASSERT_EQ(WriteAnnotation(Drive("SHARED.TXT").c_str(), EA_SUBJECT, "Quarterly \xc3\xa9t\xc3\xa9"), NO_ERROR);
+    ASSERT_EQ(WriteAnnotation(Drive("SHARED.TXT").c_str(), EA_COMMENTS, "first\r\n\r\nthird"), NO_ERROR);
+    ASSERT_EQ(WriteAnnotation(Drive("SHARED.TXT").c_str(), EA_KEYPHRASES, ""), NO_ERROR);
+
+    SambaServer server(Linux(""));
+    std::string listing = server.Client("geteas SHARED.TXT");
+    std::map<std::string, Bytes> eas = ParseGeteas(listing);
+    EXPECT_EQ(eas[".SUBJECT"], AsciiValue("Quarterly \xc3\xa9t\xc3\xa9")) << listing;
+    EXPECT_EQ(eas[".COMMENTS"], MvmtValue({{EAT_ASCII, "first\r"}, {EAT_ASCII, "third"}})) << listing;
+    EXPECT_EQ(eas[".KEYPHRASES"], MvmtValue({{EAT_ASCII, ""}})) << listing;
 }
 
 } // namespace
