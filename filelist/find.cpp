@@ -116,13 +116,11 @@ static BOOL SearchSubdirectories(PSZ pszDir, PCSZ pszMask, BOOL fFoundHere, PULO
                     WinPostMsg(hwndList, CM_ARRANGE, 0, 0);
                 }
                 fOk = SearchDirectory(pszDir, pszMask, pcFiles, pcbFiles);
-                // Back to this directory: cut at the last backslash, but
-                // never the one after the drive.
+                // Back to this directory's name (C:\SUB becomes C:); the
+                // next subdirectory is entered by its full path.
                 PSZ pszCut = strrchr(pszDir + 1, '\\');
                 if (pszCut)
                     *pszCut = '\0';
-                if (fOk && DosSetCurrentDir(pszDir[2] ? pszDir : "\\") != NO_ERROR)
-                    fOk = FALSE;
             }
         }
         if (fOk)
