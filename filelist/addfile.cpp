@@ -2,6 +2,7 @@
 // annotations, refreshing the list, and the Add files command.
 #include "addfile.h"
 
+#include "annotate.h"
 #include "filerec.h"
 #include "shell/helpers.h"
 #include "shell/settings.h"
@@ -66,9 +67,54 @@ static ULONG JoinMvmtEntries(const BYTE *pbValue, ULONG cbValue, PSZ pszOut)
     return cch;
 }
 
-BOOL DecodeAnnotation(const BYTE *pbValue, ULONG cbValue, BOOL fMultiValue, PSZ *ppsz)
+// A desktop comment: the value's bytes as they are.
+static ULONG CopyDesktopText(const BYTE *pbValue, ULONG cbValue, PSZ pszOut)
 {
-    ULONG (*pfnDecode)(const BYTE *, ULONG, PSZ) = fMultiValue ? JoinMvmtEntries : CopyAsciiText;
+    if (pszOut)
+        memcpy(pszOut, pbValue, cbValue);
+    return cbValue;
+}
+
+static BOOL IsBlank(BYTE b)
+{
+    return b == ' ' || b == '\t';
+}
+
+// Desktop tags: comma-separated, each trimmed of blanks, one per line;
+// empty tags are left out.
+static ULONG SplitDesktopTags(const BYTE *pbValue, ULONG cbValue, PSZ pszOut)
+{
+    ULONG cch = 0;
+    ULONG off = 0;
+    while (off < cbValue) {
+        ULONG offEnd = off;
+        while (offEnd < cbValue && pbValue[offEnd] != ',')
+            offEnd++;
+        ULONG offFirst = off, offLast = offEnd;
+        while (offFirst < offLast && IsBlank(pbValue[offFirst]))
+            offFirst++;
+        while (offLast > offFirst && IsBlank(pbValue[offLast - 1]))
+            offLast--;
+        if (offLast > offFirst) {
+            if (cch) {
+                if (pszOut)
+                    pszOut[cch] = '\n';
+                cch++;
+            }
+            if (pszOut)
+                memcpy(pszOut + cch, pbValue + offFirst, offLast - offFirst);
+            cch += offLast - offFirst;
+        }
+        off = offEnd + 1;
+    }
+    return cch;
+}
+
+BOOL DecodeAnnotation(const BYTE *pbValue, ULONG cbValue, ULONG ulForm, PSZ *ppsz)
+{
+    static ULONG (*const apfnDecode[])(const BYTE *, ULONG, PSZ) = {CopyAsciiText, JoinMvmtEntries, CopyDesktopText,
+                                                                  SplitDesktopTags};
+    ULONG (*pfnDecode)(const BYTE *, ULONG, PSZ) = apfnDecode[ulForm <= ANN_TAGS ? ulForm : ANN_ASCII];
     ULONG cch = pfnDecode(pbValue, cbValue, NULL);
     PSZ psz = (PSZ)realloc(*ppsz, cch + 1);
     if (!psz)
@@ -102,27 +148,26 @@ static VOID WriteULong(BYTE *pb, ULONG ul)
     memcpy(pb, &ul, sizeof ul);
 }
 
-// Which annotation an EA name is; exact and case-sensitive.
-static PSZ *AnnotationFor(PCSZ pszName, ULONG cbName, PSZ *ppszSubject, PSZ *ppszComments, PSZ *ppszKeyPhrases,
-                          BOOL *pfMultiValue)
+// The annotation EAs and the desktop attributes that stand in for two of
+// them; names are exact and case-sensitive.
+static const struct {
+    PCSZ pszName;
+    ULONG ulForm;
+} aAnnotationEas[] = {{EA_SUBJECT, ANN_ASCII},       {EA_COMMENTS, ANN_MVMT}, {EA_KEYPHRASES, ANN_MVMT},
+                      {EA_XDGCOMMENT, ANN_DESKTOP}, {EA_XDGTAGS, ANN_TAGS}};
+#define CANNOTATIONEAS 5
+
+// The index in aAnnotationEas of an EA name, or CANNOTATIONEAS.
+static ULONG AnnotationIndex(PCSZ pszName, ULONG cbName)
 {
-    static const struct {
-        PCSZ pszName;
-        BOOL fMultiValue;
-    } aNames[] = {{EA_SUBJECT, FALSE}, {EA_COMMENTS, TRUE}, {EA_KEYPHRASES, TRUE}};
-    PSZ *appsz[] = {ppszSubject, ppszComments, ppszKeyPhrases};
-    for (ULONG i = 0; i < 3; i++) {
-        if (strlen(aNames[i].pszName) == cbName && memcmp(aNames[i].pszName, pszName, cbName) == 0) {
-            *pfMultiValue = aNames[i].fMultiValue;
-            return appsz[i];
-        }
-    }
-    return NULL;
+    for (ULONG i = 0; i < CANNOTATIONEAS; i++)
+        if (strlen(aAnnotationEas[i].pszName) == cbName && memcmp(aAnnotationEas[i].pszName, pszName, cbName) == 0)
+            return i;
+    return CANNOTATIONEAS;
 }
 
 // Reads one EA's value, cbValue bytes as listed, and decodes it.
-static BOOL ReadAnnotationValue(PCSZ pszPath, PCSZ pszName, ULONG cbName, ULONG cbValue, BOOL fMultiValue,
-                                PSZ *ppsz)
+static BOOL ReadAnnotationValue(PCSZ pszPath, PCSZ pszName, ULONG cbName, ULONG cbValue, ULONG ulForm, PSZ *ppsz)
 {
     BYTE abGea[CB_LISTHEAD + OFF_GEA_NAME + 256];
     memset(abGea, 0, sizeof abGea);
@@ -148,16 +193,17 @@ static BOOL ReadAnnotationValue(PCSZ pszPath, PCSZ pszName, ULONG cbName, ULONG 
             cbGot = 0;
         else if (cbGot > cbEnd - offValue)
             cbGot = cbEnd - offValue;
-        fOk = DecodeAnnotation(pbFea + (offValue <= cbEnd ? offValue : cbEnd), cbGot, fMultiValue, ppsz);
+        fOk = DecodeAnnotation(pbFea + (offValue <= cbEnd ? offValue : cbEnd), cbGot, ulForm, ppsz);
     }
     free(pbFea);
     return fOk;
 }
 
 // Walks the names DosEnumAttribute returned, each entry checked to lie
-// within the cbUsed bytes, and reads the annotations among them.
-static BOOL ReadListedAnnotations(PCSZ pszPath, const BYTE *pbList, ULONG cbUsed, ULONG cEntries, PSZ *ppszSubject,
-                                  PSZ *ppszComments, PSZ *ppszKeyPhrases)
+// within the cbUsed bytes, and reads the annotations among them into
+// appsz (in the order of aAnnotationEas); afFound tells which were there.
+static BOOL ReadListedEas(PCSZ pszPath, const BYTE *pbList, ULONG cbUsed, ULONG cEntries, PSZ *appsz[],
+                          BOOL afFound[])
 {
     ULONG off = 0;
     for (ULONG i = 0; i < cEntries; i++) {
@@ -168,16 +214,40 @@ static BOOL ReadListedAnnotations(PCSZ pszPath, const BYTE *pbList, ULONG cbUsed
         if (cbUsed - off - OFF_FEA_NAME < cbName)
             return TRUE;
         PCSZ pszName = (PCSZ)(pbList + off + OFF_FEA_NAME);
-        BOOL fMultiValue = FALSE;
-        PSZ *ppsz = AnnotationFor(pszName, cbName, ppszSubject, ppszComments, ppszKeyPhrases, &fMultiValue);
-        if (ppsz && !ReadAnnotationValue(pszPath, pszName, cbName, cbValue, fMultiValue, ppsz))
-            return FALSE;
+        ULONG iEa = AnnotationIndex(pszName, cbName);
+        if (iEa < CANNOTATIONEAS) {
+            if (!ReadAnnotationValue(pszPath, pszName, cbName, cbValue, aAnnotationEas[iEa].ulForm, appsz[iEa]))
+                return FALSE;
+            afFound[iEa] = TRUE;
+        }
         ULONG offNext = ReadULong(pbList + off);
         if (offNext == 0)
             return TRUE;
         off += offNext;
     }
     return TRUE;
+}
+
+// The annotations among the listed EAs; a desktop comment or tag list
+// stands in for comments or key phrases that the file lacks, and is never
+// taken over an annotation EA.
+static BOOL ReadListedAnnotations(PCSZ pszPath, const BYTE *pbList, ULONG cbUsed, ULONG cEntries, PSZ *ppszSubject,
+                                  PSZ *ppszComments, PSZ *ppszKeyPhrases)
+{
+    PSZ pszDesktopComment = NULL, pszDesktopTags = NULL;
+    PSZ *appsz[CANNOTATIONEAS] = {ppszSubject, ppszComments, ppszKeyPhrases, &pszDesktopComment, &pszDesktopTags};
+    BOOL afFound[CANNOTATIONEAS] = {FALSE, FALSE, FALSE, FALSE, FALSE};
+    BOOL fOk = ReadListedEas(pszPath, pbList, cbUsed, cEntries, appsz, afFound);
+    for (ULONG i = 1; i <= 2; i++) {
+        PSZ *ppszDesktop = appsz[i + 2];
+        if (!afFound[i] && afFound[i + 2]) {
+            free(*appsz[i]);
+            *appsz[i] = *ppszDesktop;
+            *ppszDesktop = NULL;
+        }
+        free(*ppszDesktop);
+    }
+    return fOk;
 }
 
 // Reads the annotations among the EAs of a path whose EA list is cbList

@@ -40,13 +40,21 @@ BOOL ReadFileRecord(PFILEREC prec, BOOL fInList);
 
 // Reads the three annotations of pszPath into the heap strings given,
 // replacing each one the file carries and leaving the others as they are.
+// A file without ".COMMENTS" or ".KEYPHRASES" shows its desktop comment
+// (user.xdg.comment) or tags (user.xdg.tags) there instead.
 // FALSE when the EAs could not be listed or read.
 BOOL ReadAnnotations(PCSZ pszPath, PSZ *ppszSubject, PSZ *ppszComments, PSZ *ppszKeyPhrases);
 
-// Decodes an annotation's stored value (cbValue bytes, type word first)
-// into *ppsz, reallocated to fit; never reads past cbValue. fMultiValue
-// selects the EAT_MVMT form. FALSE (the old text kept) when memory runs out.
-BOOL DecodeAnnotation(const BYTE *pbValue, ULONG cbValue, BOOL fMultiValue, PSZ *ppsz);
+// The forms of a stored annotation value.
+#define ANN_ASCII 0   // EAT_ASCII
+#define ANN_MVMT 1    // EAT_MVMT
+#define ANN_DESKTOP 2 // a desktop comment: the text's bytes alone
+#define ANN_TAGS 3    // desktop tags: comma-separated, read as one per line
+
+// Decodes an annotation's stored value (cbValue bytes, type word first in
+// the EA forms) into *ppsz, reallocated to fit; never reads past cbValue.
+// FALSE (the old text kept) when memory runs out.
+BOOL DecodeAnnotation(const BYTE *pbValue, ULONG cbValue, ULONG ulForm, PSZ *ppsz);
 
 // Command 616: reads every record's file again and removes the records of
 // files that are gone. The caller shows the wait pointer.

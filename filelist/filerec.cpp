@@ -15,8 +15,8 @@
 #include <cstring>
 
 COLUMNENTRY aColumns[CCOLUMNS];
-ULONG listFileCount;
-ULONG listTotalBytes;
+std::atomic<ULONG> listFileCount;
+std::atomic<ULONG> listTotalBytes;
 
 #define CFA_TEXTCOLUMN (CFA_STRING | CFA_LEFT | CFA_TOP | CFA_FIREADONLY | CFA_SEPARATOR | CFA_HORZSEPARATOR)
 #define CFA_NUMBERCOLUMN (CFA_RIGHT | CFA_TOP | CFA_SEPARATOR | CFA_HORZSEPARATOR)

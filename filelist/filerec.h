@@ -4,6 +4,8 @@
 
 #include "os2.h"
 
+#include <atomic>
+
 // One file of the list: the container's record followed by the file's own
 // fields. It lives in memory only, so the extra bytes asked of the
 // container come from sizeof. The record owns six heap strings: the five
@@ -60,9 +62,10 @@ typedef struct _CNRSTATE {
 } CNRSTATE, *PCNRSTATE;
 
 // Files in the list and the sum of their sizes; whoever changes the list
-// keeps them equal to the records and invalidates the summary panel.
-extern ULONG listFileCount;
-extern ULONG listTotalBytes;
+// keeps them equal to the records and invalidates the summary panel. The
+// search thread changes them while the main thread shows them.
+extern std::atomic<ULONG> listFileCount;
+extern std::atomic<ULONG> listTotalBytes;
 
 // Creates the file list (window id 258) as a child of the main client.
 HWND CreateFileList(HWND hwndClient);

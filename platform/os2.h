@@ -8,6 +8,8 @@
 #include "win/win.h"
 #include "win/container.h"
 #include "win/listbox.h"
+#include "win/combobox.h"
+#include "win/mle.h"
 #include "win/filedlg.h"
 #include "wp/wp.h"
 #include "drg/drg.h"

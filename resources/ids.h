@@ -89,7 +89,14 @@
 // Dialogs, and the controls that code or help name.
 #define DLG_FINDFILES 1600
 #define ID_FINDPATTERN 1601
+#define ID_FINDDIR 1602
+#define ID_FINDSUBDIRS 1603
+#define ID_FINDCOUNT 1604
 #define DLG_ANNOTATE 1610
+#define ID_ANNOTPATH 1611
+#define ID_ANNOTSUBJECT 1612
+#define ID_ANNOTKEYPHRASES 1613
+#define ID_ANNOTCOMMENTS 1614
 #define DLG_PROFILELOC 1620
 #define ID_PROFILEDIR 1621
 #define DLG_PRINT 1630

@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     attr locales
+    samba smbclient
     xvfb xauth xdotool x11-utils imagemagick
     adwaita-icon-theme hicolor-icon-theme fonts-dejavu-core
     shared-mime-info libqt6svg6

@@ -7,6 +7,8 @@
 #include "settings.h"
 #include "app/globals.h"
 #include "filelist/addfile.h"
+#include "filelist/annotate.h"
+#include "filelist/find.h"
 #include "filelist/filerec.h"
 #include "filelist/listfile.h"
 #include "filelist/sort.h"
@@ -64,6 +66,12 @@ VOID RunCommand(HWND hwndClient, USHORT idCommand)
         break;
     case IDM_ADDFILES:
         AddFilesFromDialog(hwndClient);
+        break;
+    case IDM_FINDFILES:
+        FindFiles(hwndClient);
+        break;
+    case IDM_ANNOTATE:
+        AnnotateSelectedFiles(hwndClient);
         break;
     case IDM_REMOVEFILES:
         RemoveFiles(FALSE);

@@ -51,6 +51,8 @@ ULONG msRefresh;
 LONG cyHScroll;
 BOOL searchSubdirs;
 HEV hevWorkerDone;
+std::atomic<BOOL> fWorkerRunning;
+std::atomic<HWND> hwndWorkerDlg;
 COUNTRYINFO ctryInfo;
 PFNWP pfnOldFrameProc;
 FILEDLG fdlgShared;

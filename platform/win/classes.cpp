@@ -16,6 +16,8 @@ void RegisterControlClasses()
     RegisterScrollBarClass();
     RegisterContainerClass();
     RegisterListBoxClass();
+    RegisterComboBoxClass();
+    RegisterMleClass();
 }
 
 } // namespace pm::win

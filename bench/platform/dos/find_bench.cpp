@@ -25,15 +25,13 @@
 #include "dos/dos.h"
 #include "dos/drives.h"
 
+#include "benchtree.h"
+
 namespace {
 
-constexpr int kTop = 50;
-constexpr int kSub = 100;
-constexpr int kFiles = 20; // per leaf directory: 50 * 100 * 20 = 100,000 files
-
-const char kSubject[] = "\xFD\xFF\x0B\x00" "Budget 1994";
-const char kComments[] = "\xDF\xFF\x00\x00\x02\x00\xFD\xFF\x09\x00" "line one\r\xFD\xFF\x08\x00" "line two";
-const char kKeyPhrases[] = "\xDF\xFF\x00\x00\x01\x00\xFD\xFF\x00\x00";
+using benchtree::kFiles;
+using benchtree::kSub;
+using benchtree::kTop;
 
 std::string treeRoot;
 std::vector<std::string> linuxFiles;
@@ -46,32 +44,7 @@ struct Totals {
 
 void BuildTree()
 {
-    std::string marker = treeRoot + "/.complete";
-    if (access(marker.c_str(), F_OK) == 0)
-        return;
-    std::filesystem::remove_all(treeRoot);
-    std::string data(100, 'x');
-    for (int t = 0; t < kTop; ++t) {
-        for (int s = 0; s < kSub; ++s) {
-            std::string dir = treeRoot + "/Top" + std::to_string(t) + "/sub" + std::to_string(s);
-            std::filesystem::create_directories(dir);
-            for (int f = 0; f < kFiles; ++f) {
-                std::string path = dir + "/file" + std::to_string(f) + ".txt";
-                int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-                if (fd < 0)
-                    abort();
-                if (write(fd, data.data(), size_t((t + s + f) % 100)) < 0)
-                    abort();
-                fsetxattr(fd, "user..SUBJECT", kSubject, sizeof kSubject - 1, 0);
-                fsetxattr(fd, "user..COMMENTS", kComments, sizeof kComments - 1, 0);
-                fsetxattr(fd, "user..KEYPHRASES", kKeyPhrases, sizeof kKeyPhrases - 1, 0);
-                close(fd);
-            }
-        }
-    }
-    FILE *done = fopen(marker.c_str(), "w");
-    if (done)
-        fclose(done);
+    benchtree::Build(treeRoot);
 }
 
 void ListFiles()
