@@ -11,6 +11,7 @@ packages=(
     xvfb xauth xdotool x11-utils imagemagick
     adwaita-icon-theme hicolor-icon-theme fonts-dejavu-core
     shared-mime-info
+    libcups2-dev cups cups-bsd printer-driver-cups-pdf poppler-utils
 )
 
 missing=()

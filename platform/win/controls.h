@@ -8,5 +8,6 @@ void RegisterButtonClass();
 void RegisterEntryFieldClass();
 void RegisterScrollBarClass();
 void RegisterContainerClass();
+void RegisterSliderClass();
 
 } // namespace pm::win
