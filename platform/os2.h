@@ -8,6 +8,8 @@
 #include "win/win.h"
 #include "win/container.h"
 #include "win/slider.h"
+#include "win/combobox.h"
+#include "win/mle.h"
 #include "win/filedlg.h"
 #include "wp/wp.h"
 #include "hm/hm.h"

@@ -16,6 +16,8 @@ void RegisterControlClasses()
     RegisterScrollBarClass();
     RegisterSliderClass();
     RegisterContainerClass();
+    RegisterComboBoxClass();
+    RegisterMleClass();
 }
 
 } // namespace pm::win

@@ -9,5 +9,7 @@ void RegisterEntryFieldClass();
 void RegisterScrollBarClass();
 void RegisterContainerClass();
 void RegisterSliderClass();
+void RegisterComboBoxClass();
+void RegisterMleClass();
 
 } // namespace pm::win

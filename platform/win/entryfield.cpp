@@ -5,10 +5,10 @@
 // Window-system thread only.
 #include "win/controls.h"
 #include "win/dialog.h"
+#include "win/lineedit.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>
-#include <QValidator>
 
 #include <algorithm>
 #include <cstring>
@@ -19,13 +19,8 @@ namespace {
 
 // ENTRYFDATA: cb, cchEditLimit, ichMinSel, ichMaxSel, all USHORT.
 constexpr size_t kEntryFDataSize = 8;
-// QLineEdit holds at most this many UTF-16 units.
-constexpr int kQtMaxLength = 32767;
-
 struct EntryExtra : WindowExtra {
-    ULONG limit = ENTRYFIELD_DEFAULT_LIMIT;
-    bool changed = false;
-    bool created = false; // the text given at creation is no change
+    LineEditState edit;
 };
 
 EntryExtra *ExtraOf(Window *w)
@@ -38,81 +33,17 @@ QLineEdit *PeerOf(Window *w)
     return w ? qobject_cast<QLineEdit *>(w->peer.data()) : nullptr;
 }
 
-int Utf8Length(char32_t c)
+LineEditState *EditStateOf(HWND hwnd)
 {
-    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    EntryExtra *x = ExtraOf(Lookup(hwnd));
+    return x ? &x->edit : nullptr;
 }
-
-// UTF-8 bytes of the UTF-16 units [from, to) of s; a surrogate pair counts
-// its four bytes on the high half.
-int Utf8Bytes(const QString &s, int from, int to)
-{
-    int n = 0;
-    for (int i = from; i < to; ++i) {
-        QChar c = s[i];
-        if (c.isHighSurrogate())
-            n += 4;
-        else if (!c.isLowSurrogate())
-            n += Utf8Length(c.unicode());
-    }
-    return n;
-}
-
-// The UTF-16 position of a byte offset, rounded down to a whole character.
-int PositionOfByte(const QString &s, int byteOffset)
-{
-    int bytes = 0;
-    for (int i = 0; i < s.size(); ++i) {
-        if (s[i].isLowSurrogate())
-            continue;
-        int len = s[i].isHighSurrogate() ? 4 : Utf8Length(s[i].unicode());
-        if (bytes + len > byteOffset)
-            return i;
-        bytes += len;
-    }
-    return int(s.size());
-}
-
-// Keeps the text within the byte limit: what was just typed or pasted (the
-// text before the cursor) is cut first, so a paste is shortened rather than
-// refused.
-class ByteLimit : public QValidator {
-public:
-    ByteLimit(HWND hwnd, QObject *parent) : QValidator(parent), hwnd_(hwnd) {}
-
-    State validate(QString &input, int &pos) const override
-    {
-        EntryExtra *x = ExtraOf(Lookup(hwnd_));
-        if (!x)
-            return Acceptable;
-        int excess = Utf8Bytes(input, 0, int(input.size())) - int(x->limit);
-        if (excess <= 0)
-            return Acceptable;
-        pos = std::clamp(pos, 0, int(input.size()));
-        int cut = pos;
-        while (cut > 0 && excess > 0) {
-            int n = (cut >= 2 && input[cut - 1].isLowSurrogate() && input[cut - 2].isHighSurrogate()) ? 2 : 1;
-            excess -= Utf8Bytes(input, cut - n, cut);
-            cut -= n;
-        }
-        input.remove(cut, pos - cut);
-        pos = cut;
-        if (excess > 0) {
-            input.truncate(PositionOfByte(input, int(x->limit)));
-            pos = std::min(pos, int(input.size()));
-        }
-        return Acceptable;
-    }
-
-private:
-    HWND hwnd_;
-};
 
 bool MayNotify(HWND hwnd)
 {
     Window *w = Lookup(hwnd);
     EntryExtra *x = ExtraOf(w);
-    return x && x->created && !w->destroying;
+    return x && x->edit.created && !w->destroying;
 }
 
 class EntryPeer : public QLineEdit {
@@ -138,51 +69,6 @@ protected:
 private:
     HWND hwnd_;
 };
-
-void SetLimit(Window *w, ULONG limit)
-{
-    EntryExtra *x = ExtraOf(w);
-    QLineEdit *le = PeerOf(w);
-    if (!x || !le)
-        return;
-    x->limit = limit;
-    le->setMaxLength(int(std::min<ULONG>(std::max<ULONG>(limit, 1), kQtMaxLength)));
-    QByteArray text = le->text().toUtf8();
-    if (ULONG(text.size()) > limit) {
-        size_t keep = Utf8Prefix(std::string_view(text.constData(), size_t(text.size())), limit);
-        le->setText(QString::fromUtf8(text.constData(), qsizetype(keep)));
-    }
-}
-
-void SetText(Window *w, std::string_view text)
-{
-    QLineEdit *le = PeerOf(w);
-    EntryExtra *x = ExtraOf(w);
-    if (!le || !x)
-        return;
-    text = text.substr(0, Utf8Prefix(text, x->limit));
-    le->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
-}
-
-// EM_SETSEL and ENTRYFDATA give the anchor first and the cursor last.
-void SetSelection(QLineEdit *le, USHORT first, USHORT last)
-{
-    QString s = le->text();
-    int a = PositionOfByte(s, first), c = PositionOfByte(s, last);
-    if (a == c)
-        le->setCursorPosition(c);
-    else
-        le->setSelection(a, c - a);
-}
-
-void QuerySelection(QLineEdit *le, USHORT &first, USHORT &last)
-{
-    QString s = le->text();
-    int start = le->hasSelectedText() ? le->selectionStart() : le->cursorPosition();
-    int end = le->hasSelectedText() ? le->selectionEnd() : start;
-    first = USHORT(std::min(Utf8Bytes(s, 0, start), 0xffff));
-    last = USHORT(std::min(Utf8Bytes(s, 0, end), 0xffff));
-}
 
 void ApplyEntryStyle(Window *w)
 {
@@ -232,17 +118,16 @@ QWidget *MakeEntryPeer(HWND hwnd, QWidget *parentWidget, const CREATESTRUCT &)
     Window *w = Lookup(hwnd);
     w->extra = std::make_unique<EntryExtra>();
     auto *le = new EntryPeer(hwnd, parentWidget);
-    le->setValidator(new ByteLimit(hwnd, le));
-    le->setMaxLength(ENTRYFIELD_DEFAULT_LIMIT);
+    InstallByteLimit(le, hwnd, EditStateOf);
     QObject::connect(le, &QLineEdit::textChanged, le, [hwnd](const QString &text) {
         Window *w = Lookup(hwnd);
         EntryExtra *x = ExtraOf(w);
         if (!x)
             return;
         w->text = text.toUtf8().toStdString();
-        if (!x->created || w->destroying)
+        if (!x->edit.created || w->destroying)
             return;
-        x->changed = true;
+        x->edit.changed = true;
         NotifyOwner(w, EN_CHANGE);
     });
     return le;
@@ -263,12 +148,12 @@ MRESULT EXPENTRY EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         USHORT limit = 0, first = 0, last = 0;
         bool data = ReadEntryData(mp1, kEntryFDataSize, limit, first, last);
         if (data && limit > 0)
-            SetLimit(w, limit);
-        SetText(w, w->text);
+            SetLineLimit(le, x->edit, limit);
+        SetLineText(le, x->edit, w->text);
         if (data)
-            SetSelection(le, first, last);
+            SetLineSelection(le, first, last);
         AddMargin(w);
-        x->created = true;
+        x->edit.created = true;
         return (MRESULT)FALSE;
     }
     case WM_SETWINDOWPARAMS: {
@@ -280,11 +165,11 @@ MRESULT EXPENTRY EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             if (!ReadEntryData(wp->pCtlData, wp->cbCtlData, limit, first, last))
                 return (MRESULT)FALSE;
             if (limit > 0)
-                SetLimit(w, limit);
-            SetSelection(le, first, last);
+                SetLineLimit(le, x->edit, limit);
+            SetLineSelection(le, first, last);
         }
         if (wp->fsStatus & WPM_TEXT)
-            SetText(w, wp->pszText ? std::string_view(wp->pszText) : std::string_view());
+            SetLineText(le, x->edit, wp->pszText ? std::string_view(wp->pszText) : std::string_view());
         return (MRESULT)TRUE;
     }
     case WM_QUERYWINDOWPARAMS: {
@@ -296,29 +181,13 @@ MRESULT EXPENTRY EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (wp->fsStatus & WPM_CBCTLDATA)
             wp->cbCtlData = kEntryFDataSize;
         if ((wp->fsStatus & WPM_CTLDATA) && wp->pCtlData && wp->cbCtlData >= kEntryFDataSize) {
-            USHORT fields[4] = {USHORT(kEntryFDataSize), USHORT(std::min<ULONG>(x->limit, 0xffff)), 0, 0};
-            QuerySelection(le, fields[2], fields[3]);
+            USHORT fields[4] = {USHORT(kEntryFDataSize), USHORT(std::min<ULONG>(x->edit.limit, 0xffff)), 0, 0};
+            QueryLineSelection(le, fields[2], fields[3]);
             auto *out = static_cast<BYTE *>(wp->pCtlData);
             for (size_t i = 0; i < 4; ++i)
                 std::memcpy(out + 2 * i, &fields[i], 2);
         }
         return (MRESULT)TRUE;
-    }
-    case EM_QUERYCHANGED: {
-        bool changed = x->changed;
-        x->changed = false;
-        return (MRESULT)(uintptr_t)changed;
-    }
-    case EM_SETTEXTLIMIT:
-        SetLimit(w, SHORT1FROMMP(mp1));
-        return (MRESULT)TRUE;
-    case EM_SETSEL:
-        SetSelection(le, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
-        return (MRESULT)TRUE;
-    case EM_QUERYSEL: {
-        USHORT first, last;
-        QuerySelection(le, first, last);
-        return MRFROM2SHORT(first, last);
     }
     case EM_QUERYREADONLY:
         return (MRESULT)(uintptr_t)le->isReadOnly();
@@ -331,23 +200,15 @@ MRESULT EXPENTRY EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         le->setReadOnly(SHORT1FROMMP(mp1));
         return (MRESULT)(uintptr_t)old;
     }
-    case EM_CUT:
-        le->cut();
-        return (MRESULT)TRUE;
-    case EM_COPY:
-        le->copy();
-        return (MRESULT)TRUE;
-    case EM_CLEAR:
-        le->del();
-        return (MRESULT)TRUE;
-    case EM_PASTE:
-        le->paste();
-        return (MRESULT)TRUE;
     case WMP_STYLECHANGED:
         ApplyEntryStyle(w);
         return nullptr;
-    default:
+    default: {
+        MRESULT result;
+        if (AnswerEditMessage(le, x->edit, msg, mp1, result))
+            return result;
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
     }
 }
 
