@@ -14,6 +14,7 @@
 #include "filelist/filerec.h"
 #include "filelist/listfile.h"
 #include "launcher/progentry.h"
+#include "print/queue.h"
 #include "status/status.h"
 
 #include <ctype.h>
@@ -47,6 +48,8 @@ ULONG iMonitorDisk;
 LONG cyHScroll;
 BOOL searchSubdirs;
 HEV hevWorkerDone;
+std::atomic<BOOL> fWorkerRunning;
+std::atomic<HWND> hwndWorkerDlg;
 COUNTRYINFO ctryInfo;
 PFNWP pfnOldFrameProc;
 FILEDLG fdlgShared;
@@ -361,6 +364,7 @@ static VOID ReleaseAll(VOID)
     FreePathBuffers();
     CloseInfoPS(hpsClient);
     hpsClient = NULLHANDLE;
+    FreeQueueInfo(&prqCurrent);
     if (hwndHelp)
         WinDestroyHelpInstance(hwndHelp);
     hwndHelp = NULLHANDLE;
@@ -426,7 +430,7 @@ BOOL StartUp(int argc, char *argv[], PULONG pulExitCode)
     if (!OpenPrivateProfile())
         return EndStartUp(pulExitCode, 1);
     // 14 to 20
-    hpsClient = OpenInfoPS(hwndClient);
+    hpsClient = OpenInfoPS(hwndClient, NULL);
     LoadSettings(hwndClient, &winfo);
     hwndList = CreateFileList(hwndClient);
     cyStatusLine = 2 * winfo.fattrsStatus.lMaxBaselineExt;
@@ -441,6 +445,9 @@ BOOL StartUp(int argc, char *argv[], PULONG pulExitCode)
     WinSetWindowPos(hwndFrame, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE);
     pfnOldFrameProc = WinSubclassWindow(hwndFrame, FrameSubclassProc);
     hwndMenu = WinWindowFromID(hwndFrame, FID_MENU);
+    // 27
+    PrfQueryProfileString(hiniPrivate, "Tarnwick", "PrtQueue", "", szPrintQueue, CCHQUEUENAME);
+    ResolvePrintQueue(szPrintQueue, &prqCurrent);
     // 28
     CreateHelp();
     // 29

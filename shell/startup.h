@@ -4,6 +4,8 @@
 
 #include "os2.h"
 
+#include <atomic>
+
 #define CCHPATHBUF 260 // every kept file or directory name: 259 bytes and a NUL
 #define CHISTORY 8
 #define CFIND 12
@@ -38,6 +40,11 @@ extern ULONG iMonitorDisk;     // the disk the status area shows, 1 = A:
 extern LONG cyHScroll;        // height of a horizontal scroll bar
 extern BOOL searchSubdirs;
 extern HEV hevWorkerDone;     // posted when the search or print thread ends
+// TRUE while the search or print thread should go on: its dialog clears it
+// to cancel, the thread clears it when it ends.
+extern std::atomic<BOOL> fWorkerRunning;
+// The dialog the running worker posts its messages to.
+extern std::atomic<HWND> hwndWorkerDlg;
 extern COUNTRYINFO ctryInfo;
 extern PFNWP pfnOldFrameProc;
 extern FILEDLG fdlgShared;     // the one record every file dialog of the program uses

@@ -179,7 +179,9 @@ BOOL DevQueryCaps(HDC hdc, LONG lStart, LONG lCount, PLONG alArray);
 // title) begins the document; NEWFRAME ends a page and starts the next;
 // ENDDOC ends the document and submits it (out data: the job id as a
 // USHORT, 0 for an empty document, which is not submitted); ABORTDOC
-// discards it, leaving no job and no file. DEV_OK, DEVESC_ERROR on a
+// discards it, leaving no job and no file; it belongs on the thread that
+// drew, as another thread can only give the document up unended (its
+// memory is then not reclaimed). DEV_OK, DEVESC_ERROR on a
 // device that is not a queued printer or out of order, or when the spooler
 // refused the job.
 LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, PBYTE pbInData, PLONG plOutCount, PBYTE pbOutData);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <unistd.h>
 
 namespace pm::gpi {
@@ -84,6 +85,7 @@ public:
             return nullptr;
         if (!painter_) {
             painter_ = std::make_unique<QPainter>();
+            drawer_ = std::this_thread::get_id();
             if (!painter_->begin(writer_.get())) {
                 painter_.reset();
                 return nullptr;
@@ -139,6 +141,13 @@ public:
 
     void Discard()
     {
+        if (painter_ && drawer_ != std::this_thread::get_id()) {
+            // Ending the painter writes the fonts of the thread that drew,
+            // whose font caches may be gone with it: the half-written
+            // document is given up unended, and only its file removed.
+            (void)painter_.release();
+            (void)writer_.release();
+        }
         if (painter_)
             painter_->end();
         painter_.reset();
@@ -170,6 +179,7 @@ private:
     QPageLayout layout_;
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QPainter> painter_;
+    std::thread::id drawer_;
     std::string path_;
     std::string title_;
 };

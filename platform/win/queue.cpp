@@ -2,6 +2,7 @@
 // message loop. The window-system thread's loop drives Qt: waiting for a
 // message means running Qt's event dispatcher until something arrives.
 #include "win/internal.h"
+#include "dos/dos.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -666,4 +667,27 @@ HAB WinQueryAnchorBlock(HWND hwnd)
     std::lock_guard lock(sys.mu);
     Window *w = sys.Find(hwnd);
     return w && w->queue ? w->queue->hab : NULLHANDLE;
+}
+
+APIRET WinWaitEventSem(HEV hev, ULONG ulTimeout)
+{
+    // Slices short enough that a sender waits no longer than a slice.
+    constexpr ULONG kSliceMs = 2;
+    MsgQueue *q = WinSystem::Get().CurrentQueue();
+    if (!q)
+        return DosWaitEventSem(hev, ulTimeout);
+    auto start = Clock::now();
+    for (;;) {
+        q->ProcessIncoming();
+        ULONG slice = kSliceMs;
+        if (ulTimeout != SEM_INDEFINITE_WAIT) {
+            auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+            if (spent >= ulTimeout)
+                return DosWaitEventSem(hev, SEM_IMMEDIATE_RETURN);
+            slice = std::min<ULONG>(kSliceMs, ULONG(ulTimeout - spent));
+        }
+        APIRET rc = DosWaitEventSem(hev, slice);
+        if (rc != ERROR_TIMEOUT)
+            return rc;
+    }
 }

@@ -317,6 +317,11 @@ MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg);
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Waits up to ulTimeout ms (SEM_INDEFINITE_WAIT: for ever) for an event
+// semaphore while answering the messages other threads send to this
+// thread's windows, so that a worker sending to them can reach its end.
+// Posted messages wait. What DosWaitEventSem returns.
+APIRET WinWaitEventSem(HEV hev, ULONG ulTimeout);
 HAB WinQueryAnchorBlock(HWND hwnd);
 
 #define PM_REMOVE 0x0001
