@@ -3,7 +3,8 @@
 // QUORVANE_TEST_QUEUE the jobs go to the built-in PDF queue and no print
 // server is consulted; print_cups.sh sets it (with CUPS_SERVER and
 // QUORVANE_TEST_OUTPUT, the folder cups-pdf writes into) to print the same
-// jobs through a private cupsd.
+// jobs through a private cupsd (and QUORVANE_TEST_SPOOL, where it keeps
+// the documents it received).
 #include "app/shell/shelltest.h"
 
 #include "filelist/addfile.h"
@@ -205,7 +206,22 @@ protected:
         WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), MPFROM2SHORT(CMDSRC_MENU, 0));
         pdf = WaitForOutput(before);
         EXPECT_FALSE(pdf.empty()) << "no PDF was printed";
-        return pdf.empty() ? std::vector<std::string>{} : PdfPages(pdf);
+        if (pdf.empty())
+            return {};
+        std::vector<std::string> pages = PdfPages(pdf);
+        std::string spool = Env("QUORVANE_TEST_SPOOL");
+        if (spool.empty())
+            return pages;
+        // The document as the spooler received it: the newest job file.
+        fs::path newest;
+        for (const auto &e : fs::directory_iterator(spool))
+            if (e.path().filename().string().rfind("d", 0) == 0 &&
+                (newest.empty() || fs::last_write_time(e.path()) > fs::last_write_time(newest)))
+                newest = e.path();
+        EXPECT_FALSE(newest.empty()) << "no job document in the spool";
+        std::vector<std::string> sent = newest.empty() ? std::vector<std::string>{} : PdfPages(newest);
+        EXPECT_EQ(sent.size(), pages.size()) << "pages sent and printed";
+        return sent;
     }
 
     static std::string Today()
