@@ -9,9 +9,9 @@
 # through PostScript and lost its character codes, so the tests read the
 # text back from the job's document as the spooler received it (kept with
 # PreserveJobFiles). What the tests printed there is removed at the end.
-# Usage: print_cups.sh <app_print_test binary>
+# Usage: print_cups.sh <command> [args]: the command runs with CUPS_SERVER,
+# QUORVANE_TEST_QUEUE, QUORVANE_TEST_OUTPUT and QUORVANE_TEST_SPOOL set.
 set -euo pipefail
-test_bin=$1
 
 for tool in cupsd lpadmin lpstat pdftotext; do
     command -v "$tool" >/dev/null || { echo "print_cups: $tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
@@ -92,7 +92,7 @@ mkdir -p "$out"
 ls -1 "$out" | sort >"$dir/before"
 export QUORVANE_TEST_QUEUE="$queue" QUORVANE_TEST_OUTPUT="$out" QUORVANE_TEST_SPOOL="$dir/spool"
 status=0
-"$test_bin" --gtest_filter='PrintTest.*' || status=$?
+"$@" || status=$?
 if [ $status -ne 0 ]; then
     echo "print_cups: cupsd's error log:"
     cat "$dir/log/error_log" 2>/dev/null || true
