@@ -71,7 +71,7 @@ Controls Build(QDialog *dlg, const spl::Queue &q, const DRIVDATA &d)
     c.paper->setObjectName("paper");
     for (const spl::Media &m : q.media) {
         c.paper->addItem(PaperLabel(m), QString::fromStdString(m.name));
-        if (m.name == d.szForm)
+        if (m.name == (d.szForm[0] ? std::string(d.szForm) : q.defaultMedia))
             c.paper->setCurrentIndex(c.paper->count() - 1);
     }
     form->addRow(QObject::tr("&Paper size:"), c.paper);

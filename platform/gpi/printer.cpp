@@ -24,15 +24,17 @@ bool UsableDriverData(const DRIVDATA *d)
     return d && d->cb == LONG(sizeof(DRIVDATA)) && d->lVersion == DRIVDATA_VERSION;
 }
 
-// The paper of the job: the driver data's form where the printer has it,
-// else a standard size of that name, else the locale's paper.
+// The paper of the job: the driver data's form (none: the printer's
+// default) where the printer has it, else a standard size of that name,
+// else the locale's paper.
 spl::Media FormOf(const spl::Queue &q, const DRIVDATA &d)
 {
+    std::string form = d.szForm[0] ? std::string(d.szForm) : q.defaultMedia;
     for (const spl::Media &m : q.media)
-        if (m.name == d.szForm)
+        if (m.name == form)
             return m;
     spl::Media m;
-    if (spl::StandardMedia(d.szForm, &m) || spl::StandardMedia(spl::LocalePaper(), &m))
+    if (spl::StandardMedia(form, &m) || spl::StandardMedia(spl::LocalePaper(), &m))
         return m;
     return spl::Media{"iso_a4_210x297mm", 21000, 29700, 635, 635, 635, 635};
 }

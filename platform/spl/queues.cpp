@@ -149,6 +149,11 @@ std::vector<Queue> ListQueues()
     return List(true, nullptr);
 }
 
+std::vector<Queue> ListQueuesQuickly()
+{
+    return List(false, nullptr);
+}
+
 bool FindQueue(const std::string &name, Queue *queue)
 {
     std::vector<Queue> found = List(true, &name);
@@ -195,10 +200,8 @@ DRIVDATA DefaultDriverData(const Queue &queue)
     d.lOrientation = DRIV_PORTRAIT;
     d.lDuplex = DRIV_SIMPLEX;
     d.fDuplexCapable = queue.duplex;
-    std::string form = queue.defaultMedia;
-    if (form.empty())
-        form = queue.media.empty() ? LocalePaper() : queue.media.front().name;
-    CopyText(d.szForm, sizeof d.szForm, form);
+    // Empty: the printer's own default paper, looked up when it is used.
+    CopyText(d.szForm, sizeof d.szForm, queue.defaultMedia);
     return d;
 }
 
@@ -243,7 +246,9 @@ SPLERR SplEnumQueue(PCSZ pszComputerName, ULONG ulLevel, PVOID pBuf, ULONG cbBuf
         return ERROR_INVALID_LEVEL;
     if (!pcReturned || !pcTotal || !pcbNeeded || (cbBuf && !pBuf))
         return ERROR_INVALID_PARAMETER;
-    std::vector<Queue> queues = ListQueues();
+    // Without media: asking every printer for its papers could take long,
+    // and a device context looks them up for its own queue.
+    std::vector<Queue> queues = pm::spl::ListQueuesQuickly();
     size_t need = queues.size() * sizeof(PRQINFO3);
     for (const Queue &q : queues)
         need = AlignUp(need + StringsSize(q)) + sizeof(DRIVDATA);

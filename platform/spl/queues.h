@@ -32,11 +32,14 @@ struct Queue {
 
 // Every queue: the CUPS destinations in their order, then the built-in one.
 std::vector<Queue> ListQueues();
+// The same without papers and two-sided printing, which are asked of each
+// printer (the built-in queue still has them).
+std::vector<Queue> ListQueuesQuickly();
 // The queue of that name, with its media; false when there is none.
 bool FindQueue(const std::string &name, Queue *queue);
-// The default driver data of a queue: one copy, portrait, simplex, the
-// printer's default paper (else the locale's: A4, or Letter where the
-// locale measures in inches).
+// The default driver data of a queue: one copy, portrait, simplex, and the
+// queue's default paper, or an empty form (the printer's default paper)
+// when it is not known.
 DRIVDATA DefaultDriverData(const Queue &queue);
 // The paper of the locale, as a PWG name.
 std::string LocalePaper();
