@@ -8,6 +8,7 @@
 #include "win/win.h"
 #include "win/container.h"
 #include "win/listbox.h"
+#include "win/slider.h"
 #include "win/combobox.h"
 #include "win/mle.h"
 #include "win/filedlg.h"
@@ -17,3 +18,4 @@
 #include "hm/hm.h"
 #include "dos/dos.h"
 #include "prf/prf.h"
+#include "spl/spl.h"

@@ -12,6 +12,7 @@ packages=(
     xvfb xauth xdotool x11-utils imagemagick
     adwaita-icon-theme hicolor-icon-theme fonts-dejavu-core
     shared-mime-info libqt6svg6
+    libcups2-dev cups cups-bsd printer-driver-cups-pdf poppler-utils
 )
 
 missing=()

@@ -24,6 +24,9 @@ trap 'rm -rf "$runtime"' EXIT
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR="$runtime"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+# No test asks the machine's print server: the tests that print through
+# CUPS start a private one (tests/app/print/print_cups.sh).
+export CUPS_SERVER="$runtime/no-cups.sock"
 # Leaks inside system libraries (fontconfig) are not the program's.
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # Races inside Qt's own threads, which Debian does not build for the thread

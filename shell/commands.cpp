@@ -16,6 +16,8 @@
 #include "fileops/dragdrop.h"
 #include "launcher/progbutton.h"
 #include "shell/layout.h"
+#include "print/dialog.h"
+#include "print/queue.h"
 
 // ---------------------------------------------------------------------------
 // Commands
@@ -55,9 +57,18 @@ static VOID RefreshFiles(VOID)
     SetWaitPointer(FALSE);
 }
 
+static VOID PrintList(HWND hwndClient)
+{
+    if (NextRecord(hwndList, NULL) && prqCurrent.pDriverData)
+        WinDlgBox(HWND_DESKTOP, hwndClient, PrintDialogProc, NULLHANDLE, DLG_PRINT, NULL);
+}
+
 VOID RunCommand(HWND hwndClient, USHORT idCommand)
 {
     switch (idCommand) {
+    case IDM_PRINT:
+        PrintList(hwndClient);
+        break;
     case IDM_SAVEWINDOW:
         SaveWindowSettings(hwndClient);
         break;
@@ -183,15 +194,14 @@ static VOID SetFilesStates(HWND hwndMenu)
     EnableItems(hwndMenu, aidItems, sizeof aidItems / sizeof aidItems[0], ListHasRecords());
 }
 
-// Printing also needs a print queue; until the print dialog and its queue
-// are part of the program, Print stays grey.
+// Printing also needs a print queue: one with driver data.
 static VOID SetListStates(HWND hwndMenu)
 {
     static const USHORT aidItems[] = {IDM_SORTFILES, IDM_REFRESH, IDM_CLEARLIST, IDM_SELECTALL, IDM_DESELECTALL};
     static const USHORT aidPrint[] = {IDM_PRINT};
     BOOL fHasRecords = ListHasRecords();
     EnableItems(hwndMenu, aidItems, sizeof aidItems / sizeof aidItems[0], fHasRecords);
-    EnableItems(hwndMenu, aidPrint, 1, FALSE);
+    EnableItems(hwndMenu, aidPrint, 1, fHasRecords && prqCurrent.pDriverData != NULL);
 }
 
 static VOID SetEditStates(HWND hwndMenu)

@@ -18,6 +18,7 @@
 #include "launcher/launch.h"
 #include "launcher/progentry.h"
 #include "launcher/progstore.h"
+#include "print/queue.h"
 #include "status/status.h"
 
 #include <ctype.h>
@@ -354,6 +355,7 @@ static VOID ReleaseAll(VOID)
     if (hobjSeamless)
         WinDestroyObject(hobjSeamless);
     hobjSeamless = NULLHANDLE;
+    FreeQueueInfo(&prqCurrent);
     if (hwndHelp)
         WinDestroyHelpInstance(hwndHelp);
     hwndHelp = NULLHANDLE;
@@ -420,7 +422,7 @@ BOOL StartUp(int argc, char *argv[], PULONG pulExitCode)
     if (!OpenPrivateProfile())
         return EndStartUp(pulExitCode, 1);
     // 14 to 20
-    hpsClient = OpenInfoPS(hwndClient);
+    hpsClient = OpenInfoPS(hwndClient, NULL);
     LoadSettings(hwndClient, &winfo);
     hwndList = CreateFileList(hwndClient);
     cyStatusLine = 2 * winfo.fattrsStatus.lMaxBaselineExt;
@@ -435,6 +437,9 @@ BOOL StartUp(int argc, char *argv[], PULONG pulExitCode)
     WinSetWindowPos(hwndFrame, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE);
     pfnOldFrameProc = WinSubclassWindow(hwndFrame, FrameSubclassProc);
     hwndMenu = WinWindowFromID(hwndFrame, FID_MENU);
+    // 27
+    PrfQueryProfileString(hiniPrivate, "Tarnwick", "PrtQueue", "", szPrintQueue, CCHQUEUENAME);
+    ResolvePrintQueue(szPrintQueue, &prqCurrent);
     // 28
     CreateHelp();
     // 29

@@ -229,10 +229,14 @@ HDC WinOpenWindowDC(HWND hwnd)
 
 HDC DevOpenDC(HAB, LONG lType, PCSZ, LONG lCount, PDEVOPENDATA pdopData, HDC)
 {
-    if (lType != OD_INFO && lType != OD_MEMORY)
+    if (lType != OD_INFO && lType != OD_MEMORY && lType != OD_QUEUED)
         return DEV_ERROR;
-    if (NamesPrinter(lCount, pdopData))
-        return DEV_ERROR;
+    if (NamesPrinter(lCount, pdopData) || lType == OD_QUEUED) {
+        if (lType == OD_MEMORY)
+            return DEV_ERROR;
+        std::unique_ptr<Device> printer = OpenPrinterDevice(lType, lCount, pdopData);
+        return printer ? AddDevice(std::move(printer)) : DEV_ERROR;
+    }
     if (lType == OD_MEMORY)
         return AddDevice(std::make_unique<MemoryDevice>());
     return AddDevice(std::make_unique<ScreenDevice>(OD_INFO));

@@ -81,6 +81,11 @@ private:
     std::unique_ptr<QPainter> painter_;
 };
 
+// A printer device context on the queue the open data names (OD_QUEUED
+// draws, OD_INFO only answers); NULL when the queue does not exist or its
+// driver data is not the spooler's.
+std::unique_ptr<Device> OpenPrinterDevice(LONG type, LONG lCount, PDEVOPENDATA pdopData);
+
 // The screen's logical resolution: what the desktop sizes points with.
 int ScreenDpiX();
 int ScreenDpiY();

@@ -153,17 +153,78 @@ typedef struct _DEVOPENSTRUC {
 // same window gives the same device context until it is closed.
 HDC WinOpenWindowDC(HWND hwnd);
 // OD_MEMORY draws into an image in memory (sized by the page size of the
-// presentation space, else the screen); OD_INFO answers queries only. Both
-// are the screen's unless the open data names a printer driver, which is
-// refused until printer devices exist.
+// presentation space, else the screen); OD_INFO answers queries only; both
+// are the screen's unless the open data (DEVOPENSTRUC) names a driver other
+// than "DISPLAY". Then, and for OD_QUEUED, pszLogAddress names a spooler
+// queue (spl/spl.h) and pdriv its driver data (NULL: the queue's defaults):
+// OD_QUEUED draws pages of a PDF at 300 dots per inch that DEVESC_ENDDOC
+// hands to the queue; OD_INFO answers for that printer. An unknown queue
+// or foreign driver data gives DEV_ERROR.
 HDC DevOpenDC(HAB hab, LONG lType, PCSZ pszToken, LONG lCount, PDEVOPENDATA pdopData, HDC hdcComp);
 // DEV_OK, or DEV_ERROR for an unknown device context or one that a
 // presentation space is still associated with.
 HDC DevCloseDC(HDC hdc);
-// Resolutions are the screen's logical resolution (pels per metre and dots
+// Resolutions are a printer's own, or the screen's logical resolution (pels per metre and dots
 // per inch), so that a point is the size the desktop uses; unknown items
 // are 0.
 BOOL DevQueryCaps(HDC hdc, LONG lStart, LONG lCount, PLONG alArray);
+#define DEVESC_ERROR (-1L)
+#define DEVESC_NOTIMPLEMENTED 0L
+#define DEVESC_STARTDOC 8150L
+#define DEVESC_ENDDOC 8151L
+#define DEVESC_ABORTDOC 8153L
+#define DEVESC_NEWFRAME 16300L
+
+// Printer escapes: STARTDOC (in data: the document name, also the job
+// title) begins the document; NEWFRAME ends a page and starts the next;
+// ENDDOC ends the document and submits it (out data: the job id as a
+// USHORT, 0 for an empty document, which is not submitted); ABORTDOC
+// discards it, leaving no job and no file; it belongs on the thread that
+// drew, as another thread can only give the document up unended (its
+// memory is then not reclaimed). DEV_OK, DEVESC_ERROR on a
+// device that is not a queued printer or out of order, or when the spooler
+// refused the job.
+LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, PBYTE pbInData, PLONG plOutCount, PBYTE pbOutData);
+
+#define HCAPS_CURRENT 0x0001L
+#define HCAPS_SELECTABLE 0x0002L
+
+// A form (paper) of a printer: sizes and clip limits in millimetres, the
+// printable area in pels.
+typedef struct _HCINFO {
+    CHAR szFormname[32];
+    LONG cx;
+    LONG cy;
+    LONG xLeftClip;
+    LONG yBottomClip;
+    LONG xRightClip;
+    LONG yTopClip;
+    LONG xPels;
+    LONG yPels;
+    LONG flAttributes;
+} HCINFO, *PHCINFO;
+
+// The forms of a printer (its media, turned by the orientation of the
+// driver data); the form of the driver data carries HCAPS_CURRENT. With
+// lForms 0 the count of forms; else the forms from lStartForm copied and
+// their count. DEVESC_ERROR (-1) for a device that is not a printer.
+LONG DevQueryHardcopyCaps(HDC hdc, LONG lStartForm, LONG lForms, PHCINFO phciHcInfo);
+
+#define DPDM_ERROR (-1L)
+#define DPDM_NONE 0L
+#define DPDM_POSTJOBPROP 0L
+#define DPDM_CHANGEPROP 1L
+#define DPDM_QUERYJOBPROP 2L
+
+// The platform's job-properties dialog for the printer pszName (a queue
+// name): copies, paper, orientation and, where the printer has it, two-
+// sided printing, edited in pDrivData. DPDM_POSTJOBPROP and
+// DPDM_CHANGEPROP show it; DEV_OK when the user pressed OK, DPDM_NONE when
+// cancelled (pDrivData unchanged). With pDrivData NULL the size of the
+// driver data. DPDM_ERROR for an unknown printer or foreign driver data.
+LONG DevPostDeviceModes(HAB hab, PDRIVDATA pDrivData, PCSZ pszDriverName, PCSZ pszDeviceName, PCSZ pszName,
+                        ULONG flOptions);
+
 // Page units are pels (PU_PELS); other units are refused. A page size given
 // sizes the drawing surface of a memory device context.
 HPS GpiCreatePS(HAB hab, HDC hdc, PSIZEL psizlSize, ULONG flOptions);

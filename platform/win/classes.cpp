@@ -14,6 +14,7 @@ void RegisterControlClasses()
     RegisterButtonClass();
     RegisterEntryFieldClass();
     RegisterScrollBarClass();
+    RegisterSliderClass();
     RegisterContainerClass();
     RegisterListBoxClass();
     RegisterComboBoxClass();

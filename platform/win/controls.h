@@ -9,6 +9,7 @@ void RegisterEntryFieldClass();
 void RegisterScrollBarClass();
 void RegisterContainerClass();
 void RegisterListBoxClass();
+void RegisterSliderClass();
 void RegisterComboBoxClass();
 void RegisterMleClass();
 

@@ -152,7 +152,7 @@ TEST_F(CommandsTest, TheListsPopUpMenuOpensAtThePointerWithTheSameEnabling)
     HWND menu = ShowListMenu(hwndClient);
     ASSERT_NE(menu, NULLHANDLE);
     ExpectItems(menu, kListItems, true);
-    ExpectItems(menu, {IDM_PRINT}, false);
+    ExpectItems(menu, {IDM_PRINT}, true);
     ExpectItems(menu, {IDM_ADDFILES, IDM_FINDFILES}, true);
     ExpectItems(menu, kEditItems, false);
     ASSERT_TRUE(shelltest::RunUntil([] { return QApplication::activePopupWidget() != nullptr; }));

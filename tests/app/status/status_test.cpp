@@ -312,7 +312,7 @@ TEST_F(StatusTest, PanelFrameInsetIsAQuarterOfTheFontHeight)
 
 TEST_F(StatusTest, AStatusFontChosenLaterRepaintsThePanelsAtOnce)
 {
-    hpsClient = OpenInfoPS(hwndClient);
+    hpsClient = OpenInfoPS(hwndClient, NULL);
     ASSERT_NE(hpsClient, NULLHANDLE);
     winfo.fattrsStatus = FATTRS{};
     winfo.fattrsStatus.usRecordLength = sizeof(FATTRS);

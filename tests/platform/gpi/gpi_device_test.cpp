@@ -97,7 +97,7 @@ TEST(GpiDevice, OpensScreenDevicesAndRefusesWhatItCannotDraw)
     EXPECT_EQ(DevCloseDC(info), DEV_OK);
 
     DEVOPENSTRUC printer{};
-    printer.pszLogAddress = const_cast<PSZ>("PDF");
+    printer.pszLogAddress = const_cast<PSZ>("NO SUCH QUEUE");
     printer.pszDriverName = const_cast<PSZ>("PSCRIPT");
     EXPECT_EQ(DevOpenDC(hab, OD_INFO, "*", 2, reinterpret_cast<PDEVOPENDATA>(&printer), NULLHANDLE), DEV_ERROR);
     EXPECT_EQ(DevOpenDC(hab, OD_QUEUED, "*", 0, nullptr, NULLHANDLE), DEV_ERROR);

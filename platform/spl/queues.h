@@ -1,0 +1,58 @@
+// What the spooler knows of one queue beyond its PRQINFO3: where jobs go
+// and what paper the printer takes. Used by the device contexts.
+// Thread-safety: free functions without shared state; libcups connections
+// are made per call.
+#pragma once
+
+#include "spl/spl.h"
+
+#include <string>
+#include <vector>
+
+namespace pm::spl {
+
+// A paper size the printer offers, with its printable area, in hundredths
+// of a millimetre (CUPS's unit).
+struct Media {
+    std::string name; // PWG name, "iso_a4_210x297mm"
+    int width = 0, length = 0;
+    int left = 0, bottom = 0, right = 0, top = 0; // unprintable margins
+};
+
+struct Queue {
+    std::string name;
+    std::string comment;
+    std::string driver;  // "driver.device"
+    bool builtin = false;
+    bool isDefault = false;
+    bool duplex = false;
+    std::string defaultMedia;
+    std::vector<Media> media;
+};
+
+// Every queue: the CUPS destinations in their order, then the built-in one.
+std::vector<Queue> ListQueues();
+// The same without papers and two-sided printing, which are asked of each
+// printer (the built-in queue still has them).
+std::vector<Queue> ListQueuesQuickly();
+// The queue of that name, with its media; false when there is none.
+bool FindQueue(const std::string &name, Queue *queue);
+// The default driver data of a queue: one copy, portrait, simplex, and the
+// queue's default paper, or an empty form (the printer's default paper)
+// when it is not known.
+DRIVDATA DefaultDriverData(const Queue &queue);
+// The paper of the locale, as a PWG name.
+std::string LocalePaper();
+// Looks up a PWG media name in the standard sizes; false when unknown.
+bool StandardMedia(const std::string &name, Media *media);
+
+// The folder of the root that the built-in queue writes into (created).
+std::string PdfFolder();
+// Hands a finished PDF to the queue: the built-in queue moves it into its
+// folder under a free name made from the title; a CUPS queue prints it
+// with the job properties as options and the title as job name, and the
+// file is removed. Returns the job id (1 for the built-in queue) or 0.
+int SubmitJob(const std::string &queue, const std::string &pdfPath, const std::string &title,
+              const DRIVDATA &props);
+
+} // namespace pm::spl

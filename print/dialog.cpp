@@ -1,0 +1,212 @@
+// The Print dialog: idle until OK, then printing with the controls
+// disabled and the slider showing progress, until the thread reports the
+// job done or failed, or Cancel stops it.
+#include "dialog.h"
+
+#include "queue.h"
+#include "render.h"
+#include "ids.h"
+#include "shell/fonts.h"
+#include "shell/presspace.h"
+#include "shell/settings.h"
+#include "app/globals.h"
+#include "filelist/filerec.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#define CBPRINTSTACK 1024000
+#define MS_PRINTCANCEL 20000
+
+// The queues as the dialog found them, kept while it is open: the list's
+// item handles index this array.
+static PPRQINFO3 pDlgQueues;
+static ULONG cDlgQueues;
+static ULONG cPrinted;
+
+static VOID ReleaseDialogQueues(VOID)
+{
+    FreeQueueList(pDlgQueues);
+    pDlgQueues = NULL;
+    cDlgQueues = 0;
+}
+
+static VOID FillQueueList(HWND hwndDlg)
+{
+    HWND hwndQueues = WinWindowFromID(hwndDlg, ID_PRINTQUEUE);
+    pDlgQueues = EnumQueues(&cDlgQueues);
+    BOOL fSelected = FALSE;
+    for (ULONG i = 0; i < cDlgQueues; i++) {
+        PCSZ pszText = pDlgQueues[i].pszComment[0] ? pDlgQueues[i].pszComment : pDlgQueues[i].pszName;
+        LONG iItem = LONGFROMMR(WinSendMsg(hwndQueues, LM_INSERTITEM, MPFROMLONG(LIT_END), MPFROMP(pszText)));
+        WinSendMsg(hwndQueues, LM_SETITEMHANDLE, MPFROMLONG(iItem), MPFROMLONG(i));
+        if (!fSelected && strcmp(pDlgQueues[i].pszName, szPrintQueue) == 0) {
+            WinSendMsg(hwndQueues, LM_SELECTITEM, MPFROMLONG(iItem), MPFROMLONG(TRUE));
+            fSelected = TRUE;
+        }
+    }
+    if (!fSelected && cDlgQueues > 0)
+        WinSendMsg(hwndQueues, LM_SELECTITEM, MPFROMLONG(0), MPFROMLONG(TRUE));
+}
+
+// The dialog's queue behind the selected item; NULL when there is none.
+static PPRQINFO3 SelectedQueue(HWND hwndDlg)
+{
+    HWND hwndQueues = WinWindowFromID(hwndDlg, ID_PRINTQUEUE);
+    LONG iItem = LONGFROMMR(WinSendMsg(hwndQueues, LM_QUERYSELECTION, MPFROMLONG(LIT_FIRST), 0));
+    if (iItem < 0 || !pDlgQueues)
+        return NULL;
+    ULONG i = LONGFROMMR(WinSendMsg(hwndQueues, LM_QUERYITEMHANDLE, MPFROMLONG(iItem), 0));
+    return i < cDlgQueues ? &pDlgQueues[i] : NULL;
+}
+
+static MRESULT InitPrintDialog(HWND hwndDlg)
+{
+    fWorkerRunning = FALSE;
+    cPrinted = 0;
+    hwndWorkerDlg = hwndDlg;
+    PrfQueryProfileString(hiniPrivate, "Tarnwick", "PrtTitle", "Quorvane", szPrintTitle, CCHPRINTTITLE);
+    FillQueueList(hwndDlg);
+    HWND hwndTitle = WinWindowFromID(hwndDlg, ID_PRINTTITLE);
+    WinSendMsg(hwndTitle, EM_SETTEXTLIMIT, MPFROMSHORT(CCHPRINTTITLE - 1), 0);
+    WinSetWindowText(hwndTitle, szPrintTitle);
+    WinSendMsg(hwndTitle, EM_SETSEL, MPFROM2SHORT(0, CCHPRINTTITLE), 0);
+    WinSetFocus(HWND_DESKTOP, hwndTitle);
+    // Nothing to print to: only Cancel is of use.
+    if (cDlgQueues == 0) {
+        WinEnableControl(hwndDlg, DID_OK, FALSE);
+        WinEnableControl(hwndDlg, ID_PRINTFONT, FALSE);
+        WinEnableControl(hwndDlg, ID_PRINTJOBPROPS, FALSE);
+    }
+    return (MRESULT)TRUE;
+}
+
+static VOID StartPrinting(HWND hwndDlg)
+{
+    PPRQINFO3 pprq = SelectedQueue(hwndDlg);
+    if (!pprq)
+        return;
+    ULONG ulPosts;
+    DosResetEventSem(hevWorkerDone, &ulPosts);
+    WinEnableControl(hwndDlg, DID_OK, FALSE);
+    WinEnableControl(hwndDlg, ID_PRINTFONT, FALSE);
+    WinEnableControl(hwndDlg, ID_PRINTJOBPROPS, FALSE);
+    WinSendMsg(WinWindowFromID(hwndDlg, FID_SYSMENU), MM_SETITEMATTR, MPFROM2SHORT(SC_CLOSE, TRUE),
+               MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED));
+    WinQueryDlgItemText(hwndDlg, ID_PRINTTITLE, CCHPRINTTITLE, szPrintTitle);
+    // The queue chosen for this job is remembered for the next one.
+    strncpy(szPrintQueue, pprq->pszName, CCHQUEUENAME - 1);
+    szPrintQueue[CCHQUEUENAME - 1] = '\0';
+    PrfWriteProfileString(hiniPrivate, "Tarnwick", "PrtTitle", szPrintTitle);
+    PrfWriteProfileString(hiniPrivate, "Tarnwick", "PrtQueue", szPrintQueue);
+    FreeQueueInfo(&prqCurrent);
+    CopyQueueInfo(&prqCurrent, pprq);
+    ReleaseDialogQueues();
+    fWorkerRunning = TRUE;
+    if (_beginthread(PrintThread, CBPRINTSTACK, NULL) == -1) {
+        fWorkerRunning = FALSE;
+        WinDismissDlg(hwndDlg, 0);
+    }
+}
+
+// Stops a running job: the thread is told, given up to 20 seconds to
+// notice, and its document is discarded.
+static VOID CancelPrinting(HWND hwndDlg)
+{
+    if (fWorkerRunning) {
+        fWorkerRunning = FALSE;
+        WinWaitEventSem(hevWorkerDone, MS_PRINTCANCEL);
+        HPS hps = hpsPrinter.exchange(NULLHANDLE);
+        if (hps) {
+            HDC hdc = GpiQueryDevice(hps);
+            DevEscape(hdc, DEVESC_ABORTDOC, 0, NULL, NULL, NULL);
+            GpiAssociate(hps, NULLHANDLE);
+            GpiDestroyPS(hps);
+            DevCloseDC(hdc);
+        }
+    }
+    ReleaseDialogQueues();
+    WinDismissDlg(hwndDlg, 0);
+}
+
+static VOID ChoosePrintFont(HWND hwndDlg)
+{
+    HPS hps = OpenInfoPS(hwndDlg, &prqCurrent);
+    if (ChooseFont(hwndDlg, hpsClient, hps, &winfo.fxPrintPointSize, &winfo.fattrsPrint))
+        SaveWindow(hwndClient, hwndList, &winfo);
+    CloseInfoPS(hps);
+}
+
+static VOID EditJobProperties(HWND hwndDlg)
+{
+    PPRQINFO3 pprq = SelectedQueue(hwndDlg);
+    if (!pprq)
+        return;
+    PSZ pszDriver = strdup(pprq->pszDriverName);
+    PSZ pszPrinter = strdup(pprq->pszPrinters);
+    if (pszDriver && pszPrinter) {
+        PSZ pszDot = strchr(pszDriver, '.');
+        PCSZ pszDevice = "";
+        if (pszDot) {
+            *pszDot = '\0';
+            pszDevice = pszDot + 1;
+        }
+        PSZ pszComma = strchr(pszPrinter, ',');
+        if (pszComma)
+            *pszComma = '\0';
+        DevPostDeviceModes(hab, pprq->pDriverData, pszDriver, pszDevice, pszPrinter, DPDM_POSTJOBPROP);
+    }
+    free(pszDriver);
+    free(pszPrinter);
+}
+
+static VOID ShowProgress(HWND hwndDlg)
+{
+    cPrinted++;
+    ULONG ulPosition = listFileCount ? cPrinted * 100 / listFileCount : 100;
+    WinSendDlgItemMsg(hwndDlg, ID_PRINTPROGRESS, SLM_SETSLIDERINFO,
+                      MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), MPFROMLONG(ulPosition));
+}
+
+static VOID EndPrintDialog(HWND hwndDlg, ULONG ulResult)
+{
+    ReleaseDialogQueues();
+    WinDismissDlg(hwndDlg, ulResult);
+}
+
+MRESULT EXPENTRY PrintDialogProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_INITDLG:
+        return InitPrintDialog(hwndDlg);
+    case WM_COMMAND:
+        switch (SHORT1FROMMP(mp1)) {
+        case DID_OK:
+            StartPrinting(hwndDlg);
+            return 0;
+        case DID_CANCEL:
+            CancelPrinting(hwndDlg);
+            return 0;
+        case ID_PRINTFONT:
+            ChoosePrintFont(hwndDlg);
+            return 0;
+        case ID_PRINTJOBPROPS:
+            EditJobProperties(hwndDlg);
+            return 0;
+        default:
+            return 0;
+        }
+    case WM_PRINTPROGRESS:
+        ShowProgress(hwndDlg);
+        return 0;
+    case WM_PRINTDONE:
+        EndPrintDialog(hwndDlg, 1);
+        return 0;
+    case WM_PRINTFAILED:
+        fWorkerRunning = FALSE;
+        EndPrintDialog(hwndDlg, 0);
+        return 0;
+    default:
+        return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
+    }
+}

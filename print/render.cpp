@@ -1,0 +1,337 @@
+// The print thread: the file list rendered as a table on the printer, one
+// row per record in the list's order, texts wrapped in their columns and
+// continued on the next page.
+#include "render.h"
+
+#include "queue.h"
+#include "shell/fonts.h"
+#include "shell/settings.h"
+#include "app/globals.h"
+#include "filelist/filerec.h"
+#include "status/country.h"
+
+#include <cstdlib>
+#include <cstring>
+
+std::atomic<HPS> hpsPrinter{NULLHANDLE};
+
+// One printed column: its title id, width, title rectangle, and while a
+// record is printed whether it still has text and where that text goes on.
+typedef struct _PRINTCOLUMN {
+    ULONG iColumn; // index in the list's column table
+    ULONG ulId;
+    LONG cx;
+    RECTL rclTitle;
+    BOOL fPending;
+    PCSZ pszPos;
+} PRINTCOLUMN, *PPRINTCOLUMN;
+
+HPS OpenPrinterPS(HWND hwnd, const PRQINFO3 *pprq, PCSZ pszDocument)
+{
+    HAB habPrint = WinQueryAnchorBlock(hwnd);
+    PSZ pszDriver = strdup(pprq->pszDriverName);
+    if (!pszDriver)
+        return NULLHANDLE;
+    PSZ pszDot = strchr(pszDriver, '.');
+    if (pszDot)
+        *pszDot = '\0';
+    DEVOPENSTRUC dop;
+    memset(&dop, 0, sizeof dop);
+    dop.pszLogAddress = pprq->pszName;
+    dop.pszDriverName = pszDriver;
+    dop.pdriv = pprq->pDriverData;
+    dop.pszDataType = (PSZ) "PM_Q_STD";
+    dop.pszComment = (PSZ) "ZQ";
+    dop.pszQueueProcParams = (PSZ) "COP=1";
+    HDC hdc = DevOpenDC(habPrint, OD_QUEUED, "*", 9, (PDEVOPENDATA)&dop, NULLHANDLE);
+    free(pszDriver);
+    if (!hdc)
+        return NULLHANDLE;
+    SIZEL sizl = {0, 0};
+    HPS hps = GpiCreatePS(habPrint, hdc, &sizl, PU_PELS | GPIT_MICRO | GPIA_ASSOC);
+    if (!hps) {
+        DevCloseDC(hdc);
+        return NULLHANDLE;
+    }
+    if (DevEscape(hdc, DEVESC_STARTDOC, (LONG)strlen(pszDocument), (PBYTE)pszDocument, NULL, NULL) != DEV_OK) {
+        GpiAssociate(hps, NULLHANDLE);
+        GpiDestroyPS(hps);
+        DevCloseDC(hdc);
+        return NULLHANDLE;
+    }
+    return hps;
+}
+
+VOID EndPrintJob(HPS hps, BOOL fEnded)
+{
+    HDC hdc = GpiQueryDevice(hps);
+    DevEscape(hdc, fEnded ? DEVESC_ENDDOC : DEVESC_ABORTDOC, 0, NULL, NULL, NULL);
+    GpiAssociate(hps, NULLHANDLE);
+    GpiDestroyPS(hps);
+    DevCloseDC(hdc);
+}
+
+// The country's paper when the printer names none: Letter in the United
+// States and Canada, else A4, with a quarter-inch margin.
+static VOID FallbackForm(HPS hps, PHCINFO phci)
+{
+    BOOL fLetter = ctryInfo.country == 1 || ctryInfo.country == 2;
+    memset(phci, 0, sizeof *phci);
+    strcpy(phci->szFormname, fLetter ? "na_letter_8.5x11in" : "iso_a4_210x297mm");
+    phci->cx = fLetter ? 215 : 210;
+    phci->cy = fLetter ? 279 : 297;
+    phci->xLeftClip = 6;
+    phci->yBottomClip = 6;
+    phci->xRightClip = phci->cx - 6;
+    phci->yTopClip = phci->cy - 6;
+    LONG alRes[2] = {0, 0};
+    DevQueryCaps(GpiQueryDevice(hps), CAPS_HORIZONTAL_RESOLUTION, 2, alRes);
+    phci->xPels = phci->cx * alRes[0] / 1000;
+    phci->yPels = phci->cy * alRes[1] / 1000;
+    phci->flAttributes = HCAPS_CURRENT;
+}
+
+LONG QueryFormClip(HPS hps, PHCINFO phci, BOOL fConvert)
+{
+    HDC hdc = GpiQueryDevice(hps);
+    LONG cForms = DevQueryHardcopyCaps(hdc, 0, 0, NULL);
+    BOOL fFound = FALSE;
+    if (cForms > 0) {
+        PHCINFO aForms = (PHCINFO)calloc((size_t)cForms, sizeof(HCINFO));
+        if (aForms) {
+            LONG cGot = DevQueryHardcopyCaps(hdc, 0, cForms, aForms);
+            for (LONG i = 0; i < cGot && !fFound; i++)
+                if (aForms[i].flAttributes & HCAPS_CURRENT) {
+                    *phci = aForms[i];
+                    fFound = TRUE;
+                }
+            free(aForms);
+        }
+    }
+    if (!fFound)
+        FallbackForm(hps, phci);
+    if (fConvert && phci->cx > 0 && phci->cy > 0) {
+        LONG lPelsPerMmX = phci->xPels / phci->cx;
+        LONG lPelsPerMmY = phci->yPels / phci->cy;
+        phci->xLeftClip *= lPelsPerMmX;
+        phci->xRightClip *= lPelsPerMmX;
+        phci->yBottomClip *= lPelsPerMmY;
+        phci->yTopClip *= lPelsPerMmY;
+    }
+    return cForms > 0 ? cForms : 0;
+}
+
+VOID QueryDeviceResolution(HWND hwnd, HPS hps, PLONG plHorizontal, PLONG plVertical)
+{
+    LONG alRes[2] = {0, 0};
+    DevQueryCaps(GpiQueryDevice(hps), CAPS_HORIZONTAL_RESOLUTION, 2, alRes);
+    *plHorizontal = alRes[0] * 254 / 10000;
+    *plVertical = alRes[1] * 254 / 10000;
+}
+
+// The printed columns: the list's File to Time columns whose print bit is
+// set, with their present widths in the list plus an average character on
+// each side.
+static ULONG CollectColumns(PPRINTCOLUMN aCols, const FONTMETRICS *pfm)
+{
+    ULONG cCols = 0;
+    for (ULONG i = COL_FILE; i <= COL_TIME; i++) {
+        if (!(winfo.flView & aColumns[i].printBit))
+            continue;
+        PRINTCOLUMN *pc = &aCols[cCols++];
+        memset(pc, 0, sizeof *pc);
+        pc->iColumn = i;
+        pc->ulId = aColumns[i].showBit;
+        pc->cx = QueryColumnWidth(hwndList, aColumns[i].column) + 2 * pfm->lAveCharWidth;
+    }
+    return cCols;
+}
+
+static VOID PlaceColumns(PPRINTCOLUMN aCols, ULONG cCols, RECTL *prclPage, const FONTMETRICS *pfm)
+{
+    LONG alWidths[CCOLUMNS];
+    for (ULONG i = 0; i < cCols; i++)
+        alWidths[i] = aCols[i].cx;
+    LONG cxSum = ScaleColumnWidths(prclPage->xRight - prclPage->xLeft, cCols, alWidths);
+    // Without columns the page keeps its width: the frame is still printed.
+    if (cCols > 0)
+        prclPage->xRight = prclPage->xLeft + cxSum;
+    LONG x = prclPage->xLeft;
+    for (ULONG i = 0; i < cCols; i++) {
+        aCols[i].cx = alWidths[i];
+        aCols[i].rclTitle.xLeft = x;
+        aCols[i].rclTitle.xRight = i + 1 == cCols ? prclPage->xRight : x + alWidths[i];
+        aCols[i].rclTitle.yTop = prclPage->yTop - 2 * pfm->lMaxBaselineExt;
+        aCols[i].rclTitle.yBottom = prclPage->yTop - 4 * pfm->lMaxBaselineExt;
+        x += alWidths[i];
+    }
+}
+
+static PCSZ RecordText(const FILEREC *prec, ULONG iColumn)
+{
+    switch (iColumn) {
+    case COL_FILE: return prec->pszFileName;
+    case COL_DIRECTORY: return prec->pszDirectory;
+    case COL_SUBJECT: return prec->pszSubject;
+    case COL_KEYPHRASES: return prec->pszKeyPhrases;
+    default: return prec->pszComments;
+    }
+}
+
+// Size, date and time in the country's format. The list keeps years from
+// 1900; the printout shows the full year as the list does.
+static VOID FormatValue(const FILEREC *prec, ULONG iColumn, PSZ pszBuffer)
+{
+    if (iColumn == COL_SIZE)
+        FormatNumber(&ctryInfo, pszBuffer, prec->cbFile);
+    else if (iColumn == COL_DATE) {
+        LONG lYear = prec->fileDate.year < 1900 ? prec->fileDate.year + 1900 : prec->fileDate.year;
+        FormatDate(&ctryInfo, pszBuffer, lYear, prec->fileDate.month, prec->fileDate.day);
+    } else
+        FormatTime(&ctryInfo, pszBuffer, prec->fileTime.hours, prec->fileTime.minutes, prec->fileTime.seconds);
+}
+
+// One pass over the pending cells of a record from Y down; the lowest line
+// bottom reached.
+static LONG DrawRecordPass(HPS hps, const FILEREC *prec, PPRINTCOLUMN aCols, ULONG cCols, LONG y, LONG yBodyBottom,
+                           LONG lLowest, const FONTMETRICS *pfm, PULONG pcPending)
+{
+    for (ULONG k = 0; k < cCols; k++) {
+        PRINTCOLUMN *pc = &aCols[k];
+        if (!pc->fPending)
+            continue;
+        RECTL rclCell = {pc->rclTitle.xLeft, yBodyBottom, pc->rclTitle.xRight, y};
+        LONG lLastBottom = y - pfm->lMaxBaselineExt;
+        if (pc->iColumn >= COL_SIZE) {
+            CHAR szValue[CCHFORMATDATE];
+            FormatValue(prec, pc->iColumn, szValue);
+            DrawClippedText(hps, szValue, &rclCell, pfm, PT_RIGHT, TRUE, FALSE);
+            pc->fPending = FALSE;
+            (*pcPending)--;
+        } else {
+            if (!pc->pszPos)
+                pc->pszPos = RecordText(prec, pc->iColumn);
+            LONG cLeft = 0;
+            LONG cchDone = DrawWrappedText(hps, pc->pszPos, &rclCell, pfm, &lLastBottom, &cLeft, PT_VCENTER, TRUE,
+                                           FALSE, pc->iColumn == COL_COMMENTS);
+            if (cLeft > 0)
+                pc->pszPos += cchDone;
+            else {
+                pc->fPending = FALSE;
+                (*pcPending)--;
+            }
+        }
+        if (lLastBottom > y - pfm->lMaxBaselineExt)
+            lLastBottom = y - pfm->lMaxBaselineExt;
+        if (lLastBottom < lLowest)
+            lLowest = lLastBottom;
+    }
+    return lLowest;
+}
+
+static VOID ResetColumns(PPRINTCOLUMN aCols, ULONG cCols, PULONG pcPending)
+{
+    for (ULONG k = 0; k < cCols; k++) {
+        aCols[k].fPending = TRUE;
+        aCols[k].pszPos = NULL;
+    }
+    *pcPending = cCols;
+}
+
+static VOID PrintRecords(HPS hps, RECTL *prclPage, const FONTMETRICS *pfm, PPRINTCOLUMN aCols, ULONG cCols)
+{
+    LONG mbe = pfm->lMaxBaselineExt, desc = pfm->lMaxDescender;
+    LONG yBodyBottom = prclPage->yBottom + 2 * mbe;
+    LONG yTitleBottom = prclPage->yTop - 4 * mbe;
+    ULONG aulIds[CCOLUMNS];
+    RECTL arclTitles[CCOLUMNS];
+    for (ULONG k = 0; k < cCols; k++) {
+        aulIds[k] = aCols[k].ulId;
+        arclTitles[k] = aCols[k].rclTitle;
+    }
+    ULONG cPending;
+    ResetColumns(aCols, cCols, &cPending);
+    LONG y0 = yTitleBottom - desc;
+    LONG y = yBodyBottom;
+    ULONG iPage = 0;
+    BOOL fNewPage = FALSE;
+    LONG lLowest = y0;
+    PFILEREC prec = NextRecord(hwndList, NULL);
+    while (prec && fWorkerRunning) {
+        if (y - mbe < yBodyBottom) {
+            iPage++;
+            DrawPageFrame(hps, prclPage, fNewPage, iPage, pfm, cCols, aulIds, arclTitles);
+            fNewPage = TRUE;
+            y = y0;
+            lLowest = y0;
+            // A body lower than one line never takes a row: stop rather
+            // than turn pages for ever.
+            if (y - mbe < yBodyBottom)
+                break;
+        }
+        if (cCols > 0) {
+            lLowest = DrawRecordPass(hps, prec, aCols, cCols, y, yBodyBottom, lLowest, pfm, &cPending);
+            y = lLowest - desc;
+            if (cPending > 0)
+                continue;
+            if (yBodyBottom < y - mbe - desc) {
+                POINTL ptl = {prclPage->xLeft, y};
+                GpiMove(hps, &ptl);
+                ptl.x = prclPage->xRight;
+                GpiLine(hps, &ptl);
+            }
+            y -= desc;
+            ResetColumns(aCols, cCols, &cPending);
+        }
+        WinPostMsg(hwndWorkerDlg, WM_PRINTPROGRESS, 0, 0);
+        prec = NextRecord(hwndList, prec);
+    }
+}
+
+// The page rectangle: inside the clip limits, at least an inch from the
+// left and the top edge of the form.
+static VOID BuildPageRect(HPS hps, RECTL *prclPage)
+{
+    HCINFO hci;
+    QueryFormClip(hps, &hci, TRUE);
+    LONG lInchX = 0, lInchY = 0;
+    QueryDeviceResolution(hwndClient, hps, &lInchX, &lInchY);
+    prclPage->xLeft = hci.xLeftClip > lInchX ? hci.xLeftClip : lInchX;
+    prclPage->yBottom = hci.yBottomClip;
+    prclPage->yTop = hci.yTopClip < hci.yPels - lInchY ? hci.yTopClip : hci.yPels - lInchY;
+    prclPage->xRight = hci.xRightClip;
+}
+
+VOID PrintThread(PVOID)
+{
+    HMQ hmqPrint = WinCreateMsgQueue(WinQueryAnchorBlock(hwndClient), 0);
+    HPS hps = OpenPrinterPS(hwndClient, &prqCurrent, szPrintTitle);
+    if (!hps) {
+        WinPostMsg(hwndWorkerDlg, WM_PRINTFAILED, 0, 0);
+        WinDestroyMsgQueue(hmqPrint);
+        return;
+    }
+    hpsPrinter = hps;
+    RECTL rclPage;
+    BuildPageRect(hps, &rclPage);
+    SetCharBoxFromPoints(hps, winfo.fxPrintPointSize, &winfo.fattrsPrint);
+    CreateLogicalFont(hwndClient, hps, &winfo.fattrsPrint, LCID_STATUSFONT);
+    FONTMETRICS fm;
+    GpiQueryFontMetrics(hps, sizeof fm, &fm);
+    PRINTCOLUMN aCols[CCOLUMNS];
+    ULONG cCols = CollectColumns(aCols, &fm);
+    PlaceColumns(aCols, cCols, &rclPage, &fm);
+    GpiSetColor(hps, CLR_DEFAULT);
+    PrintRecords(hps, &rclPage, &fm, aCols, cCols);
+    if (fWorkerRunning) {
+        hpsPrinter = NULLHANDLE;
+        EndPrintJob(hps, TRUE);
+        WinPostMsg(hwndWorkerDlg, WM_PRINTDONE, 0, 0);
+    } else if (hpsPrinter.exchange(NULLHANDLE)) {
+        // Cancelled: the document is discarded here, by the thread that
+        // drew it; the dialog aborts it only when this thread is too late.
+        EndPrintJob(hps, FALSE);
+    }
+    WinDestroyMsgQueue(hmqPrint);
+    DosPostEventSem(hevWorkerDone);
+}

@@ -1,0 +1,57 @@
+// The print thread and the drawing of the printed table: a page frame with
+// the title, today's date, the page number and boxed column titles, and
+// cells of clipped or wrapped text, all in printer pels.
+#pragma once
+
+#include "os2.h"
+
+#include <atomic>
+
+// Messages of the print thread to the Print dialog.
+#define WM_PRINTDONE (WM_USER + 1)
+#define WM_PRINTPROGRESS (WM_USER + 2)
+#define WM_PRINTFAILED (WM_USER + 3)
+
+// Text placement flags (DT_ alignment bits); none is left and top.
+#define PT_CENTER 0x100
+#define PT_RIGHT 0x200
+#define PT_VCENTER 0x400
+#define PT_BOTTOM 0x800
+
+// The print thread's printer presentation space while a job runs, for the
+// dialog's Cancel.
+extern std::atomic<HPS> hpsPrinter;
+
+// The thread the Print dialog starts (argument unused).
+VOID PrintThread(PVOID pArg);
+
+// A presentation space on a queued printer device context of the queue,
+// the document started with pszDocument as its name; NULLHANDLE when the
+// printer cannot be opened.
+HPS OpenPrinterPS(HWND hwnd, const PRQINFO3 *pprq, PCSZ pszDocument);
+// Ends (fEnded) or aborts the document and releases the presentation space
+// and its device context.
+VOID EndPrintJob(HPS hps, BOOL fEnded);
+// The printer's current form in *phci (clip limits in pels with fConvert);
+// the number of forms. A printer without a current form gets the paper of
+// the country (Letter in the United States and Canada, else A4).
+LONG QueryFormClip(HPS hps, PHCINFO phci, BOOL fConvert);
+// One inch in pels on each axis of the printer.
+VOID QueryDeviceResolution(HWND hwnd, HPS hps, PLONG plHorizontal, PLONG plVertical);
+// Scales cColumns widths to share cxAvailable in their proportions; the sum
+// of the new widths, 0 when there is nothing to scale.
+LONG ScaleColumnWidths(LONG cxAvailable, ULONG cColumns, PLONG alWidths);
+
+// Column ids are the list's show bits (WO_COL_*); they choose the titles.
+VOID DrawPageFrame(HPS hps, const RECTL *prclPage, BOOL fNewPage, ULONG iPage, const FONTMETRICS *pfm,
+                   ULONG cColumns, const ULONG aulIds[], const RECTL arclTitles[]);
+VOID TextPosition(HPS hps, PCSZ pszText, const RECTL *prcl, const FONTMETRICS *pfm, PPOINTL pptl, ULONG flFlags,
+                  BOOL fInset);
+VOID DrawClippedText(HPS hps, PCSZ pszText, const RECTL *prcl, const FONTMETRICS *pfm, ULONG flFlags, BOOL fInset,
+                     BOOL fBox);
+// Draws as many lines of pszText as fit in prcl from its top, wrapped at
+// blanks; Comments are flattened (line ends as blanks), other texts start
+// a new line at each line end. Returns the bytes consumed; *plLastBottom is
+// the bottom of the last line drawn and *pcLeft the bytes left.
+LONG DrawWrappedText(HPS hps, PCSZ pszText, const RECTL *prcl, const FONTMETRICS *pfm, PLONG plLastBottom,
+                     PLONG pcLeft, ULONG flFlags, BOOL fInset, BOOL fBox, BOOL fFlatten);

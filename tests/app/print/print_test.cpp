@@ -1,0 +1,482 @@
+// Printing the file list: queue choice at start-up and in the Print
+// dialog, and jobs printed for real and read back with pdftotext. Without
+// QUORVANE_TEST_QUEUE the jobs go to the built-in PDF queue and no print
+// server is consulted; print_cups.sh sets it (with CUPS_SERVER and
+// QUORVANE_TEST_OUTPUT, the folder cups-pdf writes into) to print the same
+// jobs through a private cupsd (and QUORVANE_TEST_SPOOL, where it keeps
+// the documents it received).
+#include "app/shell/shelltest.h"
+
+#include "filelist/addfile.h"
+#include "filelist/filerec.h"
+#include "ids.h"
+#include "print/dialog.h"
+#include "print/queue.h"
+#include "print/render.h"
+#include "shell/settings.h"
+#include "status/country.h"
+
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <regex>
+
+namespace {
+
+using shelltest::RootTest;
+namespace fs = shelltest::fs;
+
+std::string Shell(const std::string &command)
+{
+    std::string out;
+    FILE *p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::string Quote(const std::string &s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Pages of a PDF as text, in their layout.
+std::vector<std::string> PdfPages(const fs::path &pdf)
+{
+    std::string text = Shell("pdftotext -layout " + Quote(pdf.string()) + " - 2>/dev/null");
+    std::vector<std::string> pages;
+    size_t start = 0;
+    for (size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
+        pages.push_back(text.substr(start, ff - start));
+    return pages;
+}
+
+// Lines of a page holding a word.
+std::vector<std::string> LinesWith(const std::string &page, const std::string &word)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(page);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(word) != std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
+// "-  n  -" as pdftotext lays it out (runs of blanks may shrink).
+bool HasPageNumber(const std::string &page, int n)
+{
+    return std::regex_search(page, std::regex("-\\s+" + std::to_string(n) + "\\s+-"));
+}
+
+std::string Env(const char *name)
+{
+    const char *v = getenv(name);
+    return v ? v : "";
+}
+
+class PrintTest : public RootTest {
+protected:
+    void SetUp() override
+    {
+        RootTest::SetUp();
+        queue = Env("QUORVANE_TEST_QUEUE");
+        if (queue.empty()) {
+            // No print server at all: the built-in queue alone.
+            setenv("CUPS_SERVER", (root / "no-cups.sock").c_str(), 1);
+            queue = SPL_PDFQUEUE;
+            output = root / "PDF";
+        } else {
+            output = Env("QUORVANE_TEST_OUTPUT");
+        }
+        Start();
+    }
+
+    void TearDown() override
+    {
+        if (running) {
+            WinPostMsg(hwndClient, WM_CLOSE, 0, 0);
+            RunMessageLoop();
+            ShutDown();
+        }
+        RootTest::TearDown();
+    }
+
+    void Start()
+    {
+        PrfWriteProfileString(HINI_USERPROFILE, PRF_APP, PRF_KEY_INILOC, "C:\\OS2");
+        char arg0[] = "quorvane";
+        char *argv[] = {arg0, nullptr};
+        ULONG exitCode = 0;
+        running = StartUp(1, argv, &exitCode);
+        ASSERT_TRUE(running);
+    }
+
+    std::string AddFile(const std::string &name, const std::string &content = "x", const std::string &comments = "",
+                        const std::string &keyPhrases = "")
+    {
+        fs::path path = DriveC() / name;
+        std::ofstream(path) << content;
+        auto setEa = [&](const char *ea, const std::vector<std::string> &lines) {
+            // EAT_MVMT of EAT_ASCII lines, as the annotation editor writes.
+            std::vector<uint8_t> v = {0xDF, 0xFF, 0, 0, uint8_t(lines.size()), uint8_t(lines.size() >> 8)};
+            for (const std::string &l : lines) {
+                v.insert(v.end(), {0xFD, 0xFF, uint8_t(l.size()), uint8_t(l.size() >> 8)});
+                v.insert(v.end(), l.begin(), l.end());
+            }
+            EXPECT_EQ(setxattr(path.c_str(), ea, v.data(), v.size(), 0), 0) << ea;
+        };
+        auto split = [](const std::string &s) {
+            std::vector<std::string> lines;
+            std::istringstream in(s);
+            for (std::string l; std::getline(in, l);)
+                lines.push_back(l);
+            return lines;
+        };
+        if (!comments.empty())
+            setEa("user..COMMENTS", split(comments));
+        if (!keyPhrases.empty())
+            setEa("user..KEYPHRASES", split(keyPhrases));
+        std::string drive = "C:\\" + name;
+        EXPECT_TRUE(AddFileToList(drive.c_str(), TRUE)) << name;
+        return drive;
+    }
+
+    std::vector<fs::path> OutputFiles() const
+    {
+        std::vector<fs::path> files;
+        if (fs::exists(output))
+            for (const auto &e : fs::directory_iterator(output))
+                if (e.is_regular_file())
+                    files.push_back(e.path());
+        return files;
+    }
+
+    // The newest PDF of the output folder, waited for; cups-pdf names its
+    // files itself.
+    fs::path WaitForOutput(size_t before)
+    {
+        fs::path newest;
+        shelltest::RunUntil([&] {
+            auto files = OutputFiles();
+            std::erase_if(files, [](const fs::path &p) { return p.extension() != ".pdf"; });
+            if (files.size() <= before)
+                return false;
+            newest = *std::max_element(files.begin(), files.end(), [](const fs::path &a, const fs::path &b) {
+                return fs::last_write_time(a) < fs::last_write_time(b);
+            });
+            // cups-pdf writes in place: wait until the file is a whole PDF.
+            return !PdfPages(newest).empty();
+        }, std::chrono::seconds(60));
+        return newest;
+    }
+
+    // Selects the test's queue and the title in the dialog and presses OK.
+    static void ChooseAndPrint(HWND hwndDlg, const std::string &queueName, const std::string &title)
+    {
+        HWND hwndQueues = WinWindowFromID(hwndDlg, ID_PRINTQUEUE);
+        LONG n = LONGFROMMR(WinSendMsg(hwndQueues, LM_QUERYITEMCOUNT, 0, 0));
+        for (LONG i = 0; i < n; ++i) {
+            ULONG q = LONGFROMMR(WinSendMsg(hwndQueues, LM_QUERYITEMHANDLE, MPFROMLONG(i), 0));
+            ULONG cQueues = 0;
+            PPRQINFO3 all = EnumQueues(&cQueues);
+            if (q < cQueues && queueName == all[q].pszName)
+                WinSendMsg(hwndQueues, LM_SELECTITEM, MPFROMLONG(i), MPFROMLONG(TRUE));
+            FreeQueueList(all);
+        }
+        WinSetDlgItemText(hwndDlg, ID_PRINTTITLE, title.c_str());
+        WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, 0));
+    }
+
+    // Prints the list through the dialog and returns the pages printed.
+    std::vector<std::string> PrintList(const std::string &title = "Quorvane")
+    {
+        size_t before = OutputFiles().size();
+        std::string q = queue;
+        pm::test::AnswerNextDialog([q, title](HWND hwndDlg) { ChooseAndPrint(hwndDlg, q, title); });
+        WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), MPFROM2SHORT(CMDSRC_MENU, 0));
+        pdf = WaitForOutput(before);
+        EXPECT_FALSE(pdf.empty()) << "no PDF was printed";
+        if (pdf.empty())
+            return {};
+        std::vector<std::string> pages = PdfPages(pdf);
+        std::string spool = Env("QUORVANE_TEST_SPOOL");
+        if (spool.empty())
+            return pages;
+        // The document as the spooler received it: the newest job file.
+        fs::path newest;
+        for (const auto &e : fs::directory_iterator(spool))
+            if (e.path().filename().string().rfind("d", 0) == 0 &&
+                (newest.empty() || fs::last_write_time(e.path()) > fs::last_write_time(newest)))
+                newest = e.path();
+        EXPECT_FALSE(newest.empty()) << "no job document in the spool";
+        std::vector<std::string> sent = newest.empty() ? std::vector<std::string>{} : PdfPages(newest);
+        EXPECT_EQ(sent.size(), pages.size()) << "pages sent and printed";
+        return sent;
+    }
+
+    static std::string Today()
+    {
+        DATETIME dt;
+        DosGetDateTime(&dt);
+        CHAR sz[CCHFORMATDATE];
+        FormatDate(&ctryInfo, sz, dt.year, dt.month, dt.day);
+        return sz;
+    }
+
+    std::string queue;
+    fs::path output;
+    fs::path pdf;
+    bool running = false;
+};
+
+TEST_F(PrintTest, ThreeShortRecordsPrintOnOnePageWithEveryColumn)
+{
+    AddFile("ALPHA.TXT", std::string(12345, 'a'));
+    AddFile("BETA.TXT");
+    AddFile("GAMMA.TXT");
+    auto pages = PrintList("Monthly list");
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string &p = pages[0];
+    for (const char *text : {"Monthly list", "File", "Directory", "Subject", "Key Phrases", "Comments", "Size", "Date",
+                             "Time", "ALPHA.TXT", "BETA.TXT", "GAMMA.TXT"})
+        EXPECT_NE(p.find(text), std::string::npos) << text << "\n" << p;
+    EXPECT_NE(p.find(Today()), std::string::npos) << Today();
+    EXPECT_TRUE(HasPageNumber(p, 1)) << p;
+    // The title stands at the top left and the date at the top right of one line.
+    auto head = LinesWith(p, "Monthly list");
+    ASSERT_EQ(head.size(), 1u);
+    EXPECT_GT(head[0].find(Today()), head[0].find("Monthly list"));
+    // The size is grouped and right-aligned after the directory.
+    auto row = LinesWith(p, "ALPHA.TXT");
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_NE(row[0].find("C:\\"), std::string::npos);
+    EXPECT_NE(row[0].find("12,345"), std::string::npos) << row[0];
+    // The page is kept as a picture beside the end-to-end screenshots.
+    if (Env("QUORVANE_TEST_QUEUE").empty()) {
+        fs::create_directories(fs::path(QUORVANE_BUILD_DIR) / "e2e");
+        Shell("pdftoppm -png -r 50 -singlefile " + Quote(pdf.string()) + " " +
+            Quote((fs::path(QUORVANE_BUILD_DIR) / "e2e" / "print-page").string()));
+        EXPECT_TRUE(fs::exists(fs::path(QUORVANE_BUILD_DIR) / "e2e" / "print-page.png"));
+    }
+}
+
+TEST_F(PrintTest, CommentsFlowAsOneParagraphAndKeyPhrasesKeepTheirLines)
+{
+    winfo.flView &= ~(WV_PRINT_DIRECTORY | WV_PRINT_SUBJECT | WV_PRINT_DATE | WV_PRINT_TIME);
+    AddFile("NOTES.TXT", "x", "opening words\nclosing words", "red\ngreen\nblue");
+    auto pages = PrintList();
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string &p = pages[0];
+    // The comments' two lines are one paragraph: the second follows on the same line.
+    auto first = LinesWith(p, "opening words");
+    ASSERT_EQ(first.size(), 1u) << p;
+    EXPECT_NE(first[0].find("opening words closing words"), std::string::npos) << first[0];
+    // Each key phrase is a line of its own.
+    for (const char *phrase : {"red", "green", "blue"})
+        EXPECT_EQ(LinesWith(p, phrase).size(), 1u) << phrase << "\n" << p;
+    EXPECT_NE(LinesWith(p, "red")[0], LinesWith(p, "green")[0]);
+    EXPECT_NE(LinesWith(p, "green")[0], LinesWith(p, "blue")[0]);
+}
+
+TEST_F(PrintTest, ALongRecordContinuesOnTheNextPageUnderTheTitles)
+{
+    winfo.flView = (winfo.flView & ~0x1FE00u) | WV_PRINT_FILE | WV_PRINT_COMMENTS;
+    // A large print font, so that comments within a file system's limit
+    // for one attribute (4 KB on ext4) fill more than a page.
+    winfo.fxPrintPointSize = 28 << 16;
+    std::string comments;
+    for (int i = 1; i <= 500; ++i)
+        comments += "w" + std::to_string(1000 + i) + (i % 30 ? " " : "\n");
+    AddFile("LG.TXT", "x", comments);
+    AddFile("NX.TXT");
+    auto pages = PrintList();
+    ASSERT_GE(pages.size(), 2u) << (pages.empty() ? "" : pages[0]);
+    const std::string &last = pages.back();
+    EXPECT_NE(last.find("Comments"), std::string::npos) << "column titles on the continued page";
+    EXPECT_NE(last.find("NX.TXT"), std::string::npos) << "the next record follows on the last page\n" << last;
+    EXPECT_TRUE(HasPageNumber(last, int(pages.size())));
+    EXPECT_EQ(pages[0].find("NX.TXT"), std::string::npos);
+    // Every word arrives once and in order: nothing is lost at the breaks.
+    std::string all;
+    for (const auto &p : pages)
+        all += p;
+    std::regex word("w[0-9]{4}");
+    int expected = 1001;
+    for (auto it = std::sregex_iterator(all.begin(), all.end(), word); it != std::sregex_iterator(); ++it)
+        EXPECT_EQ(it->str(), "w" + std::to_string(expected++));
+    EXPECT_EQ(expected, 1501);
+}
+
+TEST_F(PrintTest, OnlySizePrintsOneLinePerRecord)
+{
+    winfo.flView = (winfo.flView & ~0x1FE00u) | WV_PRINT_SIZE;
+    AddFile("ONE.TXT", std::string(1500, 'a'), "a comment that is not printed");
+    AddFile("TWO.TXT", std::string(2500, 'b'));
+    auto pages = PrintList();
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string &p = pages[0];
+    EXPECT_NE(p.find("Size"), std::string::npos);
+    for (const char *absent : {"File", "ONE.TXT", "Comments", "comment"})
+        EXPECT_EQ(p.find(absent), std::string::npos) << absent;
+    auto one = LinesWith(p, "1,500"), two = LinesWith(p, "2,500");
+    ASSERT_EQ(one.size(), 1u);
+    ASSERT_EQ(two.size(), 1u);
+}
+
+TEST_F(PrintTest, NoPrintColumnPrintsTheFrameOnly)
+{
+    winfo.flView &= ~0x1FE00u;
+    AddFile("ONE.TXT");
+    auto pages = PrintList("Frame only");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(pages[0].find("Frame only"), std::string::npos);
+    EXPECT_TRUE(HasPageNumber(pages[0], 1));
+    EXPECT_EQ(pages[0].find("ONE.TXT"), std::string::npos);
+}
+
+TEST_F(PrintTest, ANonAsciiFileNamePrintsAsItself)
+{
+    AddFile("Größe – Ωμέγα №5.txt");
+    auto pages = PrintList("Überblick");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(pages[0].find("Größe – Ωμέγα №5.txt"), std::string::npos) << pages[0];
+    EXPECT_NE(pages[0].find("Überblick"), std::string::npos);
+}
+
+// Watches the dialog: the slider's position after each progress message,
+// and a Cancel pressed after the second one when asked.
+PFNWP pfnPrintDlg;
+std::vector<LONG> positions;
+bool cancelAfterTwo = false;
+
+MRESULT EXPENTRY WatchPrintDialog(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    MRESULT mr = pfnPrintDlg(hwnd, msg, mp1, mp2);
+    if (msg == WM_PRINTPROGRESS) {
+        positions.push_back(LONG(LONGFROMMR(WinSendDlgItemMsg(
+            hwnd, ID_PRINTPROGRESS, SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), 0))));
+        if (cancelAfterTwo && positions.size() == 2)
+            WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_PUSHBUTTON, 0));
+    }
+    return mr;
+}
+
+TEST_F(PrintTest, TheSliderAdvancesTenIncrementsPerRecordOfTen)
+{
+    for (int i = 0; i < 10; ++i)
+        AddFile("F" + std::to_string(i) + ".TXT");
+    positions.clear();
+    cancelAfterTwo = false;
+    std::string q = queue;
+    pm::test::AnswerNextDialog([q](HWND hwndDlg) {
+        pfnPrintDlg = WinSubclassWindow(hwndDlg, WatchPrintDialog);
+        ChooseAndPrint(hwndDlg, q, "Ten");
+    });
+    size_t before = OutputFiles().size();
+    ULONG result = LONGFROMMR(WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), 0));
+    (void)result;
+    EXPECT_EQ(positions, (std::vector<LONG>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+    EXPECT_FALSE(WaitForOutput(before).empty());
+}
+
+TEST_F(PrintTest, CancelAfterTheSecondRecordLeavesNoJobAndNoFile)
+{
+    std::string comments;
+    for (int i = 0; i < 120; ++i)
+        comments += "word" + std::to_string(i) + " ";
+    for (int i = 0; i < 150; ++i)
+        AddFile("C" + std::to_string(i) + ".TXT", "x", comments);
+    positions.clear();
+    cancelAfterTwo = true;
+    size_t before = OutputFiles().size();
+    std::string q = queue;
+    pm::test::AnswerNextDialog([q](HWND hwndDlg) {
+        pfnPrintDlg = WinSubclassWindow(hwndDlg, WatchPrintDialog);
+        ChooseAndPrint(hwndDlg, q, "Cancelled");
+    });
+    WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), 0);
+    cancelAfterTwo = false;
+    ASSERT_GE(positions.size(), 2u);
+    EXPECT_LT(positions.size(), 150u) << "the job ran to its end before Cancel";
+    // Nothing arrives, not even after a while for a queue that prints slowly.
+    shelltest::RunUntil([] { return false; }, std::chrono::seconds(Env("QUORVANE_TEST_QUEUE").empty() ? 0 : 5));
+    EXPECT_EQ(OutputFiles().size(), before);
+    if (!Env("QUORVANE_TEST_QUEUE").empty()) {
+        EXPECT_EQ(Shell("lpstat -o " + queue + " 2>/dev/null"), "");
+    }
+}
+
+TEST_F(PrintTest, TheRememberedQueueFollowsTheDialogAndTheTitleIsKept)
+{
+    AddFile("ONE.TXT");
+    PrintList("Kept title");
+    auto stored = shelltest::ProfileFileValue("C:\\OS2\\Tarnwick.ini", "Tarnwick", "PrtQueue");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(std::string(stored->begin(), stored->end()).c_str(), queue);
+    // The next dialog starts with the last title.
+    std::string shown;
+    pm::test::AnswerNextDialog([&shown](HWND hwndDlg) {
+        CHAR sz[128];
+        WinQueryDlgItemText(hwndDlg, ID_PRINTTITLE, sizeof sz, sz);
+        shown = sz;
+        WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), 0);
+    });
+    WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), 0);
+    EXPECT_EQ(shown, "Kept title");
+}
+
+// ---------------------------------------------------------------------------
+// Queue choice (built-in queue only)
+
+class QueueTest : public PrintTest {};
+
+TEST_F(QueueTest, StartUpChoosesTheStoredQueueElseTheDefaultAndRemembersIt)
+{
+    if (!Env("QUORVANE_TEST_QUEUE").empty())
+        GTEST_SKIP() << "the built-in queue's own cases";
+    // Nothing stored: the default queue, which with no print server is the built-in one.
+    EXPECT_STREQ(szPrintQueue, SPL_PDFQUEUE);
+    ASSERT_NE(prqCurrent.pDriverData, nullptr);
+    EXPECT_STREQ(prqCurrent.pszComment, SPL_PDFQUEUE_COMMENT);
+
+    CHAR szName[CCHQUEUENAME] = "Gone";
+    PRQINFO3 prq{};
+    EXPECT_FALSE(ResolvePrintQueue(szName, &prq));
+    EXPECT_STREQ(szName, SPL_PDFQUEUE) << "a queue that is gone is replaced by the default";
+    FreeQueueInfo(&prq);
+    EXPECT_TRUE(ResolvePrintQueue(szName, &prq));
+    EXPECT_EQ(prq.pDriverData->cb, LONG(sizeof(DRIVDATA)));
+    EXPECT_NE(prq.pDriverData, nullptr);
+    FreeQueueInfo(&prq);
+}
+
+TEST_F(QueueTest, WithoutAQueuePrintIsDisabled)
+{
+    AddFile("ONE.TXT");
+    MENUITEM mi{};
+    ASSERT_TRUE(WinSendMsg(hwndMenu, MM_QUERYITEM, MPFROM2SHORT(IDM_LIST, FALSE), &mi));
+    auto printEnabled = [&] {
+        WinSendMsg(hwndClient, WM_INITMENU, MPFROMSHORT(IDM_LIST), MPFROMHWND(mi.hwndSubMenu));
+        return !(SHORT1FROMMR(WinSendMsg(hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(IDM_PRINT, TRUE),
+                                         MPFROMSHORT(MIA_DISABLED))) &
+                 MIA_DISABLED);
+    };
+    EXPECT_TRUE(printEnabled());
+    // What start-up leaves when the spooler has no queue at all.
+    FreeQueueInfo(&prqCurrent);
+    EXPECT_FALSE(printEnabled());
+    // Ctrl+P then opens nothing either.
+    WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), 0);
+}
+
+} // namespace
