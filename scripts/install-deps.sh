@@ -11,6 +11,7 @@ packages=(
     xvfb xauth xdotool x11-utils imagemagick
     adwaita-icon-theme hicolor-icon-theme fonts-dejavu-core
     shared-mime-info libqt6svg6
+    desktop-file-utils libxml2-utils man-db
 )
 
 missing=()
