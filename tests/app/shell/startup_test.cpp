@@ -517,6 +517,31 @@ TEST_F(ShellStartupTest, TheTitleTimerRestoresTheTitleAndStops)
     EXPECT_EQ(WindowText(hwndFrame), "Editor");
 }
 
+TEST_F(ShellStartupTest, HelpMenuAndF1ShowTheirOwnPanels)
+{
+    StartFresh();
+    WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_HELPUSING), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    auto shown = pm::hm::QueryHelpWindow(hwndHelp);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->heading, "Using help");
+    EXPECT_NE(shown->text.find("F1"), std::string::npos);
+
+    // F1 in the main window: its own panel.
+    WinSendMsg(hwndFrame, WM_HELP, 0, MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+    shown = pm::hm::QueryHelpWindow(hwndHelp);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->panel, ID_MAINWND);
+
+    // Every panel of the Workplace commands says what they do on this desktop.
+    for (USHORT panel : {IDM_WPSOPEN, IDM_WPSSETTINGS, IDM_FOLDERS, IDM_FOLDERGAMES}) {
+        WinSendMsg(hwndHelp, HM_DISPLAY_HELP, MPFROMSHORT(panel), MPFROMSHORT(HM_RESOURCEID));
+        shown = pm::hm::QueryHelpWindow(hwndHelp);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->panel, panel);
+        EXPECT_GT(shown->text.size(), shown->heading.size() + 80) << panel;
+    }
+}
+
 TEST_F(ShellStartupTest, HelpIsThereWithTheLibraryAndOnlyAMessageWithoutIt)
 {
     StartFresh();
