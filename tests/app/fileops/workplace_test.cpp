@@ -6,6 +6,8 @@
 #include "fileops/workplace.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include <QApplication>
 #include <QStringList>
@@ -21,12 +23,13 @@ protected:
     void SetUp() override
     {
         LauncherTest::SetUp();
+        // Nothing on PATH or in the desktop's menu serves the system
+        // objects; the recorder stands in for the opener.
+        for (const char *name : kVariables)
+            saved.emplace_back(name, getenv(name) ? std::optional<std::string>(getenv(name)) : std::nullopt);
         setenv("QUORVANE_OPENER", recorder::Program(), 1);
-        // Nothing on PATH serves the system objects but what a test installs.
-        oldPath = getenv("PATH") ? getenv("PATH") : "";
-        setenv("PATH", (root / "nothing").c_str(), 1);
-        setenv("XDG_DATA_DIRS", (root / "nothing").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root / "nothing").c_str(), 1);
+        for (const char *name : {"PATH", "XDG_DATA_DIRS", "XDG_DATA_HOME"})
+            setenv(name, (root / "nothing").c_str(), 1);
     }
 
     void TearDown() override
@@ -34,10 +37,8 @@ protected:
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->objectName() == "quorvane-properties")
                 w->close();
-        setenv("PATH", oldPath.c_str(), 1);
-        unsetenv("QUORVANE_OPENER");
-        unsetenv("XDG_DATA_DIRS");
-        unsetenv("XDG_DATA_HOME");
+        for (const auto &[name, value] : saved)
+            value ? (void)setenv(name, value->c_str(), 1) : (void)unsetenv(name);
         LauncherTest::TearDown();
     }
 
@@ -55,7 +56,8 @@ protected:
         return files;
     }
 
-    std::string oldPath;
+    static constexpr const char *kVariables[] = {"QUORVANE_OPENER", "PATH", "XDG_DATA_DIRS", "XDG_DATA_HOME"};
+    std::vector<std::pair<const char *, std::optional<std::string>>> saved;
 };
 
 TEST_F(WorkplaceCommandTest, WpsOpenSkipsADeletedFileWithOneMessage)
