@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-namespace pm::wp {
-
 #define WP_LOCATION_APP "PM_Workplace:Location"
+
+namespace pm::wp {
 
 // The opener of files and folders: $QUORVANE_OPENER (a command line; the
 // file is added as one more argument), else xdg-open on PATH. Empty when

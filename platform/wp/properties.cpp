@@ -25,6 +25,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace pm::wp {
 
 namespace {
