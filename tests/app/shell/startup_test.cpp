@@ -279,6 +279,34 @@ TEST_F(ShellStartupTest, NoToTheRemoveQuestionStartsWithTheWordAsListFile)
     EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Remove Quorvane Settings ?", "Could not open file."}));
 }
 
+TEST_F(ShellStartupTest, HelpAndVersionAnswerOnStandardOutputUnlessAFileHasTheName)
+{
+    const struct {
+        const char *word;
+        const char *begins;
+    } cases[] = {{"--version", "Quorvane " QUORVANE_VERSION "\n"}, {"--help", "Usage: quorvane [FILE]\n"}};
+    for (const auto &c : cases) {
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(Start({c.word}));
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind(c.begins, 0), 0u) << out;
+        EXPECT_EQ(exitCode, 0u);
+        EXPECT_EQ(hwndFrame, NULLHANDLE) << "no window for an answer";
+    }
+
+    // A files-list file of that name in the current directory is opened.
+    SetIniLoc("C:\\OS2");
+    ASSERT_EQ(DosSetDefaultDisk(3), NO_ERROR);
+    ASSERT_EQ(DosSetCurrentDir("\\"), NO_ERROR);
+    std::ofstream(DriveC() / "--version") << "not a list";
+    AnswerBox(MBID_OK);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(Start({"--version"}));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_STREQ(szListFile, "--version");
+    EXPECT_EQ(MessageTexts().size(), 1u);
+}
+
 TEST_F(ShellStartupTest, TwoArgumentsNeitherAskNorNameAListFile)
 {
     SetIniLoc("C:\\OS2");
