@@ -14,6 +14,7 @@
 #include "filelist/sort.h"
 #include "fileops/deletezero.h"
 #include "fileops/dragdrop.h"
+#include "fileops/workplace.h"
 #include "launcher/progbutton.h"
 #include "shell/layout.h"
 #include "print/dialog.h"
@@ -47,6 +48,13 @@ static VOID SelectAllFiles(BOOL fSelect)
 {
     SetWaitPointer(TRUE);
     SetAllSelected(fSelect);
+    SetWaitPointer(FALSE);
+}
+
+static VOID OpenSelectedWaiting(HWND hwndClient, USHORT idCommand)
+{
+    SetWaitPointer(TRUE);
+    OpenSelectedObjects(hwndClient, idCommand);
     SetWaitPointer(FALSE);
 }
 
@@ -111,6 +119,22 @@ VOID RunCommand(HWND hwndClient, USHORT idCommand)
         break;
     case IDM_CLEARLIST:
         RemoveFiles(TRUE);
+        break;
+    case IDM_WPSSETTINGS:
+    case IDM_WPSOPEN:
+        OpenSelectedWaiting(hwndClient, idCommand);
+        break;
+    case IDM_FOLDERSYSTEM:
+    case IDM_FOLDERDRIVES:
+    case IDM_FOLDERSTARTUP:
+    case IDM_FOLDERSETUP:
+    case IDM_FOLDERFONTS:
+    case IDM_FOLDERCOLORS:
+    case IDM_FOLDERSCHEMES:
+    case IDM_FOLDERPROMPTS:
+    case IDM_FOLDERGAMES:
+    case IDM_FOLDERTOOLS:
+        OpenSystemObject(hwndClient, SystemObjectOfCommand(idCommand));
         break;
     case IDM_HISTORY1:
     case IDM_HISTORY2:

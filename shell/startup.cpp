@@ -156,6 +156,34 @@ static BOOL IsRemoveWord(PCSZ pszArg)
     return *pszArg == '\0' && *pszWord == '\0';
 }
 
+// The usual answers of a desktop program on its standard output, given
+// only when no file of the name exists, which would be a files-list file.
+static BOOL AnswerInfoWord(PCSZ pszArg)
+{
+    if (PathExists(pszArg))
+        return FALSE;
+    if (strcmp(pszArg, "--version") == 0) {
+        fputs("Quorvane " QUORVANE_VERSION "\n", stdout);
+        return TRUE;
+    }
+    if (strcmp(pszArg, "--help") != 0)
+        return FALSE;
+    fputs("Usage: quorvane [FILE]\n"
+          "A file list, a program launcher and a status area in one window.\n"
+          "\n"
+          "  FILE              a files-list file (.twk) to open at start\n"
+          "  REMOVE_TRWK_NOW   remove Quorvane's entry from the system user profile,\n"
+          "                    after asking, and end\n"
+          "  --help            show this help and end\n"
+          "  --version         show the version and end\n"
+          "\n"
+          "The settings file Tarnwick.ini lives in the folder that the system user\n"
+          "profile names; the data root is $QUORVANE_ROOT, else $XDG_DATA_HOME/quorvane.\n"
+          "See quorvane(1).\n",
+          stdout);
+    return TRUE;
+}
+
 // Removes the program's entry from the system user profile when the user
 // agrees. The private profile itself stays where it is.
 static BOOL RemoveSettings(VOID)
@@ -391,6 +419,8 @@ static BOOL FailStartUp(PULONG pulExitCode, PCSZ pszText)
 BOOL StartUp(int argc, char *argv[], PULONG pulExitCode)
 {
     *pulExitCode = 0;
+    if (argc == 2 && AnswerInfoWord(argv[1]))
+        return FALSE;
     // 1
     hab = WinInitialize(0);
     if (!hab) {

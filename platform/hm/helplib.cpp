@@ -552,8 +552,11 @@ std::optional<std::filesystem::path> LocateHelpLibrary(std::string_view name)
         return RegularFile(p);
     }
     std::vector<fs::path> dirs;
-    if (fs::path exe = fs::read_symlink("/proc/self/exe", ec); !ec)
+    if (fs::path exe = fs::read_symlink("/proc/self/exe", ec); !ec) {
         dirs.push_back(exe.parent_path());
+        // Installed: <prefix>/bin/<program> and <prefix>/share/<program>/.
+        dirs.push_back(exe.parent_path().parent_path() / "share" / exe.filename());
+    }
     if (fs::path cwd = fs::current_path(ec); !ec)
         dirs.push_back(cwd);
     if (const char *help = std::getenv("HELP")) {
@@ -583,6 +586,22 @@ std::vector<USHORT> MissingPanels(const HelpLibrary &library, std::span<const US
         if (!library.Find(id))
             missing.insert(id);
     return {missing.begin(), missing.end()};
+}
+
+std::vector<USHORT> EmptyPanels(const HelpLibrary &library)
+{
+    std::vector<USHORT> empty;
+    for (const Panel &panel : library.panels) {
+        bool text = false;
+        for (const Block &block : panel.body)
+            for (const InlineText &item : block.items)
+                for (const Span &span : item)
+                    text = text || span.text.find_first_not_of(" \t") != std::string::npos ||
+                           (span.kind == SpanKind::Link && span.target != 0);
+        if (!text)
+            empty.push_back(panel.id);
+    }
+    return empty;
 }
 
 } // namespace pm::hm

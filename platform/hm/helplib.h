@@ -97,9 +97,14 @@ Result<LoadedLibrary> LoadHelpLibrary(const std::filesystem::path &path, std::st
 
 // Where a library name leads: a name with a '/' is a path (relative ones
 // against the current directory); a bare name is looked for beside the
-// executable, in the current directory, then along $HELP. Nothing when no
+// executable, in ../share/<program>/ from there, in the current directory,
+// then along $HELP. Nothing when no
 // such regular file exists.
 std::optional<std::filesystem::path> LocateHelpLibrary(std::string_view name);
+
+// The ids of the library's panels whose body holds no text (nothing but a
+// title, or only blanks), in file order.
+std::vector<USHORT> EmptyPanels(const HelpLibrary &library);
 
 // The ids among ids that the library has no panel for, ascending, each once.
 std::vector<USHORT> MissingPanels(const HelpLibrary &library, std::span<const USHORT> ids);

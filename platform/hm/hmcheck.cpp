@@ -1,11 +1,13 @@
 // hmcheck: fails when a help library lacks a panel that a help table of a
-// resource script names, so that a missing panel breaks the build instead
-// of showing an error to a user. Also fails on a malformed library, or a
-// table that names a subtable the script does not define.
+// resource script names, or has a panel without text, so that a missing or
+// empty panel breaks the build instead of reaching a user. Also fails on a
+// malformed library, or a table that names a subtable the script does not
+// define.
 //
 // Usage: hmcheck [--table ID] [-I DIR]... [--stamp FILE [--depfile FILE]]
 //                SCRIPT.rc LIBRARY
-// Exit status: 0 all panels present; 1 panels missing; 2 any other error.
+// Exit status: 0 all panels present and with text; 1 panels missing or
+// empty; 2 any other error.
 #include "hm/helplib.h"
 #include "hm/helptable.h"
 #include "rc.h"
@@ -31,6 +33,14 @@ bool WriteFile(const std::filesystem::path &path, const std::string &text)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     return bool(out.flush());
+}
+
+std::string IdList(const std::vector<USHORT> &ids)
+{
+    std::string list;
+    for (USHORT id : ids)
+        list += (list.empty() ? "" : ", ") + std::to_string(id);
+    return list;
 }
 
 } // namespace
@@ -124,11 +134,15 @@ int main(int argc, char **argv)
     std::vector<USHORT> ids = table.PanelIds();
     std::vector<USHORT> missing = pm::hm::MissingPanels(loaded->library, ids);
     if (!missing.empty()) {
-        std::string list;
-        for (USHORT id : missing)
-            list += (list.empty() ? "" : ", ") + std::to_string(id);
         std::fprintf(stderr, "%s: no panel for help panel id%s %s\n", libraryPath.string().c_str(),
-                     missing.size() > 1 ? "s" : "", list.c_str());
+                     missing.size() > 1 ? "s" : "", IdList(missing).c_str());
+        return 1;
+    }
+    // A panel with a title and nothing under it tells a reader nothing.
+    std::vector<USHORT> empty = pm::hm::EmptyPanels(loaded->library);
+    if (!empty.empty()) {
+        std::fprintf(stderr, "%s: no text in help panel%s %s\n", libraryPath.string().c_str(),
+                     empty.size() > 1 ? "s" : "", IdList(empty).c_str());
         return 1;
     }
 

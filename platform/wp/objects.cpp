@@ -1,9 +1,13 @@
-// Workplace objects: for now the program objects, kept in one table of the
-// process. Opening one starts its program through WinStartApp.
+// Workplace objects, kept in one table of the process: program objects,
+// whose opening starts their program through WinStartApp; files and
+// folders, opened by the desktop's opener or in the properties notebook;
+// and the system objects of the object ids.
 #include "wp/wp.h"
 
 #include "app/app.h"
 #include "dos/drives.h"
+#include "wp/locations.h"
+#include "wp/properties.h"
 
 #include <sys/stat.h>
 
@@ -14,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace pm::wp {
@@ -104,6 +109,25 @@ struct ProgramObject {
     ULONG progc = PROG_DEFAULT;
 };
 
+// A file or folder that existed when it was asked for.
+struct PathObject {
+    std::string driveForm;
+    std::string linuxPath;
+};
+
+// A system object: its id as asked for and what it stands for.
+struct SystemObject {
+    std::string id;
+    std::string location;
+};
+
+using Object = std::variant<ProgramObject, PathObject, SystemObject>;
+
+bool SameId(const std::string &a, const std::string &b)
+{
+    return Upper(a) == Upper(b);
+}
+
 bool IsLocation(const std::string &location)
 {
     if (location.size() > 2 && location.front() == '<' && location.back() == '>')
@@ -133,37 +157,76 @@ public:
         std::lock_guard lock(mu_);
         if (!object.objectId.empty()) {
             for (auto &[h, existing] : table_) {
-                if (Upper(existing.objectId) != Upper(object.objectId))
+                auto *program = std::get_if<ProgramObject>(&existing);
+                if (!program || !SameId(program->objectId, object.objectId))
                     continue;
                 if (flags == CO_FAILIFEXISTS)
                     return NULLHANDLE;
                 if (flags == CO_UPDATEIFEXISTS) {
-                    Apply(existing, setup, open);
+                    Apply(*program, setup, open);
                     return h;
                 }
                 table_.erase(h);
                 break;
             }
         }
-        HOBJECT h = ++last_;
-        table_.emplace(h, std::move(object));
-        return h;
+        return Add(std::move(object));
+    }
+
+    // The program object created with this OBJECTID, else the system object
+    // of the id where this machine serves it.
+    HOBJECT QueryId(const std::string &id)
+    {
+        {
+            std::lock_guard lock(mu_);
+            for (auto &[h, existing] : table_)
+                if (auto *program = std::get_if<ProgramObject>(&existing); program && SameId(program->objectId, id))
+                    return h;
+        }
+        auto location = QueryLocation(id);
+        if (!location)
+            return NULLHANDLE;
+        std::lock_guard lock(mu_);
+        for (auto &[h, existing] : table_)
+            if (auto *system = std::get_if<SystemObject>(&existing); system && SameId(system->id, id)) {
+                system->location = *location;
+                return h;
+            }
+        return Add(SystemObject{id, *location});
+    }
+
+    // One handle per file: asking again for the same file gives the same one.
+    HOBJECT QueryPath(const std::string &driveForm, const std::string &linuxPath)
+    {
+        std::lock_guard lock(mu_);
+        for (auto &[h, existing] : table_)
+            if (auto *path = std::get_if<PathObject>(&existing); path && path->linuxPath == linuxPath)
+                return h;
+        return Add(PathObject{driveForm, linuxPath});
     }
 
     BOOL Set(HOBJECT h, const Setup &setup)
     {
-        ProgramObject copy;
+        Object copy;
         std::optional<std::string> open;
         {
             std::lock_guard lock(mu_);
             auto it = table_.find(h);
-            if (it == table_.end() || !Apply(it->second, setup, open))
+            if (it == table_.end())
                 return FALSE;
+            if (auto *program = std::get_if<ProgramObject>(&it->second)) {
+                if (!Apply(*program, setup, open))
+                    return FALSE;
+            } else {
+                for (const auto &[key, value] : setup)
+                    if (key == "OPEN")
+                        open = value;
+            }
             copy = it->second;
         }
         if (!open)
             return TRUE;
-        return Upper(*open) == "DEFAULT" && Start(copy);
+        return Open(copy, Upper(*open)) ? TRUE : FALSE;
     }
 
     BOOL Destroy(HOBJECT h)
@@ -198,6 +261,32 @@ private:
         return true;
     }
 
+    HOBJECT Add(Object object)
+    {
+        HOBJECT h = ++last_;
+        table_.emplace(h, std::move(object));
+        return h;
+    }
+
+    // Runs with no lock held: starting a program or opening a window may
+    // take a while and may come back to the Workplace.
+    static bool Open(Object &object, const std::string &view)
+    {
+        if (auto *program = std::get_if<ProgramObject>(&object))
+            return view == "DEFAULT" && Start(*program);
+        if (auto *system = std::get_if<SystemObject>(&object))
+            return view == "DEFAULT" && OpenLocation(system->location);
+        auto &path = std::get<PathObject>(object);
+        struct stat st {};
+        if (stat(path.linuxPath.c_str(), &st) != 0)
+            return false;
+        if (view == "DEFAULT")
+            return OpenWithDesktop(path.linuxPath);
+        if (view == "SETTINGS")
+            return ShowProperties(path.linuxPath, path.driveForm);
+        return false;
+    }
+
     static bool Start(ProgramObject &object)
     {
         PROGDETAILS details;
@@ -211,7 +300,7 @@ private:
     }
 
     std::mutex mu_;
-    std::map<HOBJECT, ProgramObject> table_;
+    std::map<HOBJECT, Object> table_;
     HOBJECT last_ = 0;
 };
 
@@ -228,6 +317,21 @@ HOBJECT WinCreateObject(PCSZ pszClassName, PCSZ pszTitle, PCSZ pszSetupString, P
     if (!setup)
         return NULLHANDLE;
     return pm::wp::Objects::Get().Create(pszTitle ? pszTitle : "", *setup, pszLocation, ulFlags);
+}
+
+HOBJECT WinQueryObject(PCSZ pszObjectID)
+{
+    if (!pszObjectID || !*pszObjectID)
+        return NULLHANDLE;
+    std::string name = pszObjectID;
+    if (name.size() > 2 && name.front() == '<' && name.back() == '>')
+        return pm::wp::Objects::Get().QueryId(name);
+    auto driveForm = pm::dos::FullDrivePath(name);
+    auto linux = driveForm ? pm::dos::ToLinuxPath(*driveForm) : driveForm;
+    struct stat st {};
+    if (!linux || stat(linux->c_str(), &st) != 0)
+        return NULLHANDLE;
+    return pm::wp::Objects::Get().QueryPath(*driveForm, *linux);
 }
 
 BOOL WinSetObjectData(HOBJECT hObject, PCSZ pszSetupString)

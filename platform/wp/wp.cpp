@@ -9,6 +9,8 @@
 #include "dos/drives.h"
 #include "win/icons.h"
 #include "win/internal.h"
+#include "wp/desktop.h"
+#include "wp/wpinternal.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,7 +30,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
@@ -49,7 +50,6 @@ constexpr int kIconSide = 32;
 // Each image file has an icon of its own; past this many they show their
 // type's icon, so that a list of photographs keeps its memory bounded.
 constexpr size_t kMaxImageIcons = 4096;
-constexpr std::streamsize kMaxDesktopEntryBytes = 256 << 10;
 // Extensions whose type is remembered; names are looked up in full past it.
 constexpr size_t kMaxExtensions = 4096;
 
@@ -74,21 +74,6 @@ std::string Env(const char *name)
 {
     const char *v = std::getenv(name);
     return v ? std::string(v) : std::string();
-}
-
-std::vector<std::string> Split(const std::string &s, char sep)
-{
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start <= s.size()) {
-        size_t end = s.find(sep, start);
-        if (end == std::string::npos)
-            end = s.size();
-        if (end > start)
-            out.push_back(s.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -151,59 +136,11 @@ struct DesktopIndex {
     std::unordered_map<std::string, std::string> byName; // file name of the program -> Icon=
 };
 
-std::vector<std::string> DataDirs()
-{
-    std::vector<std::string> dirs;
-    std::string home = Env("XDG_DATA_HOME");
-    if (!home.empty() && home[0] == '/')
-        dirs.push_back(home);
-    else if (std::string h = Env("HOME"); !h.empty())
-        dirs.push_back(h + "/.local/share");
-    std::string system = Env("XDG_DATA_DIRS");
-    for (const std::string &d : Split(system.empty() ? "/usr/local/share:/usr/share" : system, ':'))
-        if (d[0] == '/')
-            dirs.push_back(d);
-    return dirs;
-}
-
 void ReadEntry(const std::filesystem::path &file, DesktopIndex &index)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return;
-    std::string text(size_t(kMaxDesktopEntryBytes), '\0');
-    in.read(text.data(), kMaxDesktopEntryBytes);
-    text.resize(size_t(in.gcount()));
-
-    bool inEntry = false, hidden = false;
-    std::string exec, icon, type;
-    for (std::string line : Split(text, '\n')) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (line[0] == '[') {
-            inEntry = line == "[Desktop Entry]";
-            continue;
-        }
-        size_t eq = line.find('=');
-        if (!inEntry || eq == std::string::npos)
-            continue;
-        std::string key = line.substr(0, eq);
-        while (!key.empty() && key.back() == ' ')
-            key.pop_back();
-        size_t v = line.find_first_not_of(' ', eq + 1);
-        std::string value = v == std::string::npos ? std::string() : line.substr(v);
-        if (key == "Exec")
-            exec = value;
-        else if (key == "Icon")
-            icon = value;
-        else if (key == "Type")
-            type = value;
-        else if (key == "Hidden")
-            hidden = value == "true";
-    }
-    if (hidden || exec.empty() || icon.empty() || (!type.empty() && type != "Application"))
+    auto keys = ReadDesktopEntry(file);
+    const std::string &exec = keys["Exec"], &icon = keys["Icon"], &type = keys["Type"];
+    if (keys["Hidden"] == "true" || exec.empty() || icon.empty() || (!type.empty() && type != "Application"))
         return;
     std::string program = ExecProgram(exec);
     if (program.empty() || kLaunchers.count(BaseName(program)))
@@ -217,23 +154,7 @@ void ReadEntry(const std::filesystem::path &file, DesktopIndex &index)
 
 void ReadEntries(DesktopIndex &index)
 {
-    namespace fs = std::filesystem;
-    std::set<std::string> seen; // desktop-file ids: an earlier folder's entry hides a later one's
-    for (const std::string &dir : DataDirs()) {
-        fs::path apps = fs::path(dir) / "applications";
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(apps, fs::directory_options::skip_permission_denied, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->path().extension() != ".desktop" || !it->is_regular_file(ec))
-                continue;
-            std::string id = it->path().lexically_relative(apps).string();
-            for (char &c : id)
-                if (c == '/')
-                    c = '-';
-            if (seen.insert(id).second)
-                ReadEntry(it->path(), index);
-        }
-    }
+    ForEachDesktopEntry([&index](const std::filesystem::path &file, const std::string &) { ReadEntry(file, index); });
 }
 
 // ---------------------------------------------------------------------------
@@ -543,14 +464,14 @@ private:
     bool desktopRead_ = false;
 };
 
+} // namespace
+
 bool HaveWindowSystem()
 {
     pm::win::WinSystem &sys = pm::win::WinSystem::Get();
     std::lock_guard lock(sys.mu);
     return sys.app && sys.guiThread != std::thread::id() && sys.QueueOfThread(sys.guiThread);
 }
-
-} // namespace
 
 } // namespace pm::wp
 

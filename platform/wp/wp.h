@@ -28,9 +28,28 @@ BOOL WinFreeFileIcon(HPOINTER hptr);
 // Objects. A program object ("WPProgram") keeps what its setup string sets:
 // EXENAME, PARAMETERS, STARTUPDIR, PROGTYPE (PM, WINDOWABLEVIO, FULLSCREEN,
 // WINDOWEDVDM, VDM, ENHSEAMLESSCOMMON, ENHSEAMLESSVDM, ...) and OBJECTID;
-// OPEN=DEFAULT starts its program as WinStartApp does. A setup string is
-// "KEY=value;KEY=value"; "^;" stands for a semicolon and "^^" for a caret
-// inside a value. Objects live while the process runs.
+// OPEN=DEFAULT starts its program as WinStartApp does.
+//
+// Every existing file or folder is an object too: OPEN=DEFAULT hands it, as
+// one argument and without a shell, to the desktop's opener (the command
+// line in $QUORVANE_OPENER, else xdg-open), and OPEN=SETTINGS shows the
+// platform's properties notebook of it (name, folder, size, dates, owner,
+// permissions, its Subject, Key phrases and Comments, its type and the
+// application that opens that type).
+//
+// System objects are named by object ids ("<WP_DRIVES>", "<WP_OS2SYS>",
+// "<WP_START>", "<WP_CONFIG>", "<WP_PROMPTS>", "<WP_FNTPAL>",
+// "<WP_CLRPAL>", "<WP_SCHPAL>", "<WP_GAMES>", "<WP_TOOLS>"), which the
+// system user profile maps, under "PM_Workplace:Location", to the folder or
+// program of this machine that serves them: the root's drive folder, the
+// root's C:\OS2, the desktop's autostart folder, its settings program, a
+// terminal, a font viewer, its appearance settings, and the desktop menu's
+// Games and Office entries. The ids this machine can serve are added to the
+// profile the first time a root is asked for an id in a process; entries
+// already there are kept. OPEN=DEFAULT opens a system object.
+//
+// A setup string is "KEY=value;KEY=value"; "^;" stands for a semicolon and
+// "^^" for a caret inside a value. Objects live while the process runs.
 
 #define CO_FAILIFEXISTS 0
 #define CO_REPLACEIFEXISTS 1
@@ -43,10 +62,20 @@ BOOL WinFreeFileIcon(HPOINTER hptr);
 // location that is no folder.
 HOBJECT WinCreateObject(PCSZ pszClassName, PCSZ pszTitle, PCSZ pszSetupString, PCSZ pszLocation, ULONG ulFlags);
 
-// Applies a setup string to an object; OPEN=DEFAULT starts a program
-// object's program. FALSE for an unknown handle, a bad setup string or a
-// program that cannot be started.
+// The object of a file or folder (a drive path, relative ones against the
+// current drive and directory) or of an object id ("<...>": a program
+// object created with that OBJECTID, else a system object). One handle per
+// file or id for the life of the process. NULLHANDLE when the file does not
+// exist or no program on this machine serves the id.
+HOBJECT WinQueryObject(PCSZ pszObjectID);
+
+// Applies a setup string to an object; OPEN=DEFAULT opens it (starts a
+// program object's program, opens a file or system object in the desktop)
+// and OPEN=SETTINGS opens a file's properties notebook, both without
+// waiting. FALSE for an unknown handle, a bad setup string, a file that is
+// gone, a view the object lacks or an opener that cannot be started.
 BOOL WinSetObjectData(HOBJECT hObject, PCSZ pszSetupString);
 
-// Removes an object; FALSE for an unknown handle.
+// Forgets an object; FALSE for an unknown handle. A file's object only
+// loses its handle: the file itself stays.
 BOOL WinDestroyObject(HOBJECT hObject);

@@ -3,6 +3,8 @@
 // working directory and the seamless path through a program object.
 #include "launchertest.h"
 
+#include "hm/hminternal.h"
+
 #include <sys/stat.h>
 
 namespace {
@@ -64,6 +66,21 @@ TEST_F(LauncherTest, ParametersAreExpandedWithOneBlankAfterThem)
         ASSERT_EQ(found.size(), count);
         EXPECT_EQ(found.back().Args(), c.args) << c.params;
     }
+}
+
+TEST_F(LauncherTest, HelpInThePromptShowsItsOwnPanel)
+{
+    Start();
+    AddRecorder(PE_UTILITY, "[Name?]");
+    USHORT panel = 0;
+    pm::test::AnswerNextDialog([&panel](HWND hwndDlg) {
+        WinSendMsg(hwndDlg, WM_HELP, MPFROMSHORT(ID_HELPBUTTON), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+        if (auto shown = pm::hm::QueryHelpWindow(hwndHelp))
+            panel = shown->panel;
+        WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), 0);
+    });
+    WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(Entries().back()->idButton), 0);
+    EXPECT_EQ(panel, DLG_PARAMS);
 }
 
 TEST_F(LauncherTest, CancelInThePromptStartsNothing)

@@ -279,6 +279,34 @@ TEST_F(ShellStartupTest, NoToTheRemoveQuestionStartsWithTheWordAsListFile)
     EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Remove Quorvane Settings ?", "Could not open file."}));
 }
 
+TEST_F(ShellStartupTest, HelpAndVersionAnswerOnStandardOutputUnlessAFileHasTheName)
+{
+    const struct {
+        const char *word;
+        const char *begins;
+    } cases[] = {{"--version", "Quorvane " QUORVANE_VERSION "\n"}, {"--help", "Usage: quorvane [FILE]\n"}};
+    for (const auto &c : cases) {
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(Start({c.word}));
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind(c.begins, 0), 0u) << out;
+        EXPECT_EQ(exitCode, 0u);
+        EXPECT_EQ(hwndFrame, NULLHANDLE) << "no window for an answer";
+    }
+
+    // A files-list file of that name in the current directory is opened.
+    SetIniLoc("C:\\OS2");
+    ASSERT_EQ(DosSetDefaultDisk(3), NO_ERROR);
+    ASSERT_EQ(DosSetCurrentDir("\\"), NO_ERROR);
+    std::ofstream(DriveC() / "--version") << "not a list";
+    AnswerBox(MBID_OK);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(Start({"--version"}));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_STREQ(szListFile, "--version");
+    EXPECT_EQ(MessageTexts().size(), 1u);
+}
+
 TEST_F(ShellStartupTest, TwoArgumentsNeitherAskNorNameAListFile)
 {
     SetIniLoc("C:\\OS2");
@@ -515,6 +543,31 @@ TEST_F(ShellStartupTest, TheTitleTimerRestoresTheTitleAndStops)
     WinSetWindowText(hwndFrame, "Editor");
     shelltest::RunUntil([] { return false; }, std::chrono::milliseconds(150));
     EXPECT_EQ(WindowText(hwndFrame), "Editor");
+}
+
+TEST_F(ShellStartupTest, HelpMenuAndF1ShowTheirOwnPanels)
+{
+    StartFresh();
+    WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_HELPUSING), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    auto shown = pm::hm::QueryHelpWindow(hwndHelp);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->heading, "Using help");
+    EXPECT_NE(shown->text.find("F1"), std::string::npos);
+
+    // F1 in the main window: its own panel.
+    WinSendMsg(hwndFrame, WM_HELP, 0, MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+    shown = pm::hm::QueryHelpWindow(hwndHelp);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->panel, ID_MAINWND);
+
+    // Every panel of the Workplace commands says what they do on this desktop.
+    for (USHORT panel : {IDM_WPSOPEN, IDM_WPSSETTINGS, IDM_FOLDERS, IDM_FOLDERGAMES}) {
+        WinSendMsg(hwndHelp, HM_DISPLAY_HELP, MPFROMSHORT(panel), MPFROMSHORT(HM_RESOURCEID));
+        shown = pm::hm::QueryHelpWindow(hwndHelp);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->panel, panel);
+        EXPECT_GT(shown->text.size(), shown->heading.size() + 80) << panel;
+    }
 }
 
 TEST_F(ShellStartupTest, HelpIsThereWithTheLibraryAndOnlyAMessageWithoutIt)

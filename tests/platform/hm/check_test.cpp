@@ -1,6 +1,6 @@
 // hmcheck as the build runs it: the exit status and what it says for a
-// complete library, missing panels, a malformed library and a table that
-// names a subtable the script lacks.
+// complete library, missing panels, panels without text, a malformed
+// library and a table that names a subtable the script lacks.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -74,6 +74,21 @@ TEST(HmCheck, MissingPanelsFailNamingEachId)
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("4242, 4243"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("300"), std::string::npos) << run.output;
+}
+
+TEST(HmCheck, PanelsWithoutTextFailNamingEachId)
+{
+    fs::path lib = fs::temp_directory_path() / ("hmcheck-empty-" + std::to_string(getpid()) + ".hlp");
+    std::ifstream in(std::string(TEST_SOURCE_DIR) + "/testlib.hlp");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A title alone, then a panel of blanks, and one whose only text is a link.
+    std::ofstream(lib) << text << "\n@panel 5001\n@title Nothing\n\n@panel 5002\n@title Blanks\n   \n"
+                       << "@panel 5003\n@title Only a link\n\n[](300)\n";
+    Outcome run = Check(Source("help.rc") + " " + Quote(lib.string()));
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("no text in help panels 5001, 5002"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("5003"), std::string::npos) << run.output;
+    fs::remove(lib);
 }
 
 TEST(HmCheck, OtherFaultsFailWithTheirOwnStatus)

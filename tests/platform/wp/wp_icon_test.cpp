@@ -3,6 +3,7 @@
 // for a program, and private copies that their owner frees.
 #include "platform/dos/rootfixture.h"
 #include "platform/win/pmtest.h"
+#include "platform/wp/envvar.h"
 
 #include "win/icons.h"
 #include "wp/wp.h"
@@ -37,30 +38,6 @@ void WritePicture(const std::string &path, QColor colour, QSize size = QSize(64,
     image.fill(colour);
     ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
 }
-
-// Sets an environment variable for one test.
-class EnvVar {
-public:
-    EnvVar(const char *name, const std::string &value) : name_(name)
-    {
-        if (const char *old = std::getenv(name))
-            old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvVar()
-    {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    EnvVar(const EnvVar &) = delete;
-    EnvVar &operator=(const EnvVar &) = delete;
-
-private:
-    const char *name_;
-    std::optional<std::string> old_;
-};
 
 class FileIconTest : public testroot::RootTest {
 protected:
