@@ -11,6 +11,7 @@
 #include "filelist/listfile.h"
 #include "filelist/sort.h"
 #include "launcher/progbutton.h"
+#include "notebook/settingsdlg.h"
 #include "shell/layout.h"
 
 // ---------------------------------------------------------------------------
@@ -94,6 +95,9 @@ VOID RunCommand(HWND hwndClient, USHORT idCommand)
     case IDM_HISTORY7:
     case IDM_HISTORY8:
         OpenRecentList(hwndClient, idCommand - IDM_HISTORY1);
+        break;
+    case IDM_SETTINGS:
+        WinDlgBox(HWND_DESKTOP, hwndClient, SettingsDlgProc, NULLHANDLE, DLG_SETTINGS, NULL);
         break;
     case IDM_HELPINDEX:
         WinSendMsg(hwndHelp, HM_HELP_INDEX, 0, 0);

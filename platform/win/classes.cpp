@@ -15,6 +15,8 @@ void RegisterControlClasses()
     RegisterEntryFieldClass();
     RegisterScrollBarClass();
     RegisterContainerClass();
+    RegisterNotebookClass();
+    RegisterSpinButtonClass();
 }
 
 } // namespace pm::win

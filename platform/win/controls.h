@@ -8,5 +8,7 @@ void RegisterButtonClass();
 void RegisterEntryFieldClass();
 void RegisterScrollBarClass();
 void RegisterContainerClass();
+void RegisterNotebookClass();
+void RegisterSpinButtonClass();
 
 } // namespace pm::win
