@@ -218,18 +218,6 @@ static VOID ReportMissingFile(PCSZ pszPath)
     MsgError(HWND_DESKTOP, SZ_TITLE, szText);
 }
 
-// The full path of a record; FALSE when it does not fit a path.
-static BOOL QueryRecordPath(const FILEREC *prec, PSZ pszPath)
-{
-    size_t cchDir = strlen(prec->pszDirectory);
-    size_t cchName = strlen(prec->pszFileName);
-    if (cchDir + cchName >= CCHMAXPATH)
-        return FALSE;
-    memcpy(pszPath, prec->pszDirectory, cchDir);
-    memcpy(pszPath + cchDir, prec->pszFileName, cchName + 1);
-    return TRUE;
-}
-
 // A record's file is gone: out of the totals it goes; the caller removes it.
 static VOID UncountRecord(PFILEREC prec)
 {

@@ -153,8 +153,18 @@ ULONG CountSelectedRecords(HWND hwndCnr)
     return c;
 }
 
-// Takes one record out of the totals and the list, freeing what it owns.
-static VOID RemoveOneRecord(HWND hwndCnr, PFILEREC prec)
+BOOL QueryRecordPath(const FILEREC *prec, PSZ pszPath)
+{
+    size_t cchDir = strlen(prec->pszDirectory);
+    size_t cchName = strlen(prec->pszFileName);
+    if (cchDir + cchName >= CCHMAXPATH)
+        return FALSE;
+    memcpy(pszPath, prec->pszDirectory, cchDir);
+    memcpy(pszPath + cchDir, prec->pszFileName, cchName + 1);
+    return TRUE;
+}
+
+VOID RemoveOneRecord(HWND hwndCnr, PFILEREC prec)
 {
     listFileCount -= 1;
     listTotalBytes -= prec->cbFile;

@@ -102,6 +102,12 @@ BOOL InsertFileRecord(HWND hwndCnr, PFILEREC prec, BOOL fInvalidate);
 // Invalidates the summary panel on the list's parent, the main client.
 VOID InvalidateSummary(HWND hwndCnr, BOOL fIncludeChildren);
 
+// The full path of a record (directory and name) in a buffer of CCHMAXPATH
+// bytes; FALSE when it does not fit a path.
+BOOL QueryRecordPath(const FILEREC *prec, PSZ pszPath);
+// Takes one record out of the totals and the list, freeing what it owns;
+// the caller arranges the list afterwards.
+VOID RemoveOneRecord(HWND hwndCnr, PFILEREC prec);
 // Removes every record of the list (fAll) or the selected ones.
 VOID RemoveFileRecords(BOOL fAll);
 // Selects or deselects every record of the list.

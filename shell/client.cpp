@@ -9,6 +9,7 @@
 #include "shell/layout.h"
 #include "shell/settings.h"
 #include "app/globals.h"
+#include "fileops/dragdrop.h"
 #include "status/status.h"
 
 #include <string.h>
@@ -88,6 +89,20 @@ MRESULT EXPENTRY MainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return 0;
     case WM_ERASEBACKGROUND:
         return (MRESULT)TRUE;
+    case DM_DISCARDOBJECT:
+        pdinfoCurrent = (PDRAGINFO)mp1;
+        return DiscardDraggedFiles((PDRAGINFO)mp1);
+    case DM_PRINTOBJECT:
+        return PrepareDraggedPrint((PDRAGITEM)mp1);
+    case DM_RENDERPREPARE:
+        return (MRESULT)TRUE;
+    case DM_RENDER:
+        return RenderDraggedFile((PDRAGTRANSFER)mp1);
+    case DM_RENDERFILE:
+    case DM_DRAGFILECOMPLETE:
+    case DM_RENDERCOMPLETE:
+    case DM_ENDCONVERSATION:
+        return 0;
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

@@ -10,6 +10,8 @@
 #include "filelist/filerec.h"
 #include "filelist/listfile.h"
 #include "filelist/sort.h"
+#include "fileops/deletezero.h"
+#include "fileops/dragdrop.h"
 #include "launcher/progbutton.h"
 #include "notebook/settingsdlg.h"
 #include "shell/layout.h"
@@ -66,6 +68,12 @@ VOID RunCommand(HWND hwndClient, USHORT idCommand)
         break;
     case IDM_REMOVEFILES:
         RemoveFiles(FALSE);
+        break;
+    case IDM_DELETEFILES:
+        WinDlgBox(HWND_DESKTOP, hwndClient, DeleteFilesProc, NULLHANDLE, DLG_DELETEZERO, NULL);
+        break;
+    case IDM_ZEROSIZE:
+        WinDlgBox(HWND_DESKTOP, hwndClient, ZeroSizeFilesProc, NULLHANDLE, DLG_DELETEZERO, NULL);
         break;
     case IDM_SAVELIST:
         SaveCurrentList(hwndClient);
@@ -261,6 +269,14 @@ MRESULT ListNotify(HWND hwndClient, USHORT usCode, MPARAM mp2)
     case CN_CONTEXTMENU:
         ShowListMenu(hwndClient);
         return (MRESULT)TRUE;
+    case CN_DRAGOVER:
+        return DragOverList((PCNRDRAGINFO)mp2);
+    case CN_DROP:
+        if (!(winfo.flOptions & WO_APPEND))
+            RemoveFileRecords(TRUE);
+        return DropOnList((PCNRDRAGINFO)mp2);
+    case CN_INITDRAG:
+        return StartListDrag((PCNRDRAGINIT)mp2);
     default:
         if (NoteEmphasisChange(hwndList, usCode, mp2) && SummaryUpdatesOn(hwndList))
             WinInvalidateRect(hwndClient, &rclSummary, TRUE);

@@ -17,6 +17,7 @@ void RegisterControlClasses()
     RegisterContainerClass();
     RegisterNotebookClass();
     RegisterSpinButtonClass();
+    RegisterListBoxClass();
 }
 
 } // namespace pm::win

@@ -156,6 +156,10 @@ MRESULT RemoveRecord(CnrExtra &c, PRECORDCORE *array, USHORT count, USHORT flags
         }
         if (rec == c.lastSelected)
             c.lastSelected = nullptr;
+        if (rec == c.target) {
+            c.target = nullptr;
+            rec->flRecordAttr &= ~CRA_TARGET;
+        }
         if (incremental) {
             v->BeginRemove(c.store.Position(rec));
             c.store.Erase(rec);
@@ -461,6 +465,10 @@ MRESULT EXPENTRY ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_HELP:
         c->Notify(CN_HELP, c->cursored);
         return nullptr;
+    case DM_DRAGOVER:
+    case DM_DRAGLEAVE:
+    case DM_DROP:
+        return DragMessage(*c, msg, static_cast<PDRAGINFO>(mp1));
 
     case CM_ALLOCRECORD:
         return AllocRecord(*c, LONGFROMMP(mp1), SHORT1FROMMP(mp2));

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "os2def.h"
+#include "drg/drg.h"
 
 // ---------------------------------------------------------------------------
 // Styles
@@ -272,6 +273,25 @@ typedef struct _NOTIFYRECORDENTER {
     PRECORDCORE pRecord;
 } NOTIFYRECORDENTER, *PNOTIFYRECORDENTER;
 
+// mp2 of CN_INITDRAG: the user began to drag with the mouse over pRecord
+// (NULL over empty space); x and y are the pointer on the desktop, cx and
+// cy its offset from the record's corner.
+typedef struct _CNRDRAGINIT {
+    HWND hwndCnr;
+    PRECORDCORE pRecord;
+    LONG x;
+    LONG y;
+    LONG cx;
+    LONG cy;
+} CNRDRAGINIT, *PCNRDRAGINIT;
+
+// mp2 of CN_DRAGOVER, CN_DRAGAFTER, CN_DRAGLEAVE and CN_DROP: the drag and
+// the record under the pointer (NULL over empty space).
+typedef struct _CNRDRAGINFO {
+    PDRAGINFO pDragInfo;
+    PRECORDCORE pRecord;
+} CNRDRAGINFO, *PCNRDRAGINFO;
+
 // Message parameters, for reference:
 //  CM_ALLOCRECORD          mp1 extra bytes, mp2 count: the first record,
 //                          the others linked by preccNextRecord; zeroed
@@ -321,6 +341,14 @@ typedef struct _NOTIFYRECORDENTER {
 // (PNOTIFYRECORDENTER), CN_CONTEXTMENU (the record under the pointer, or
 // the cursored record from the keyboard; NULL over empty space), CN_HELP
 // (the cursored record or NULL).
+//
+// Drag and drop: a left-button drag that begins on a record sends
+// CN_INITDRAG (PCNRDRAGINIT); the owner starts DrgDrag if it wants. A drag
+// over the container (DM_DRAGOVER) asks the owner with CN_DRAGOVER, or
+// CN_DRAGAFTER with CA_ORDEREDTARGETEMPH (PCNRDRAGINFO), whose reply is the
+// container's; the record under the pointer shows target emphasis
+// (CRA_TARGET) meanwhile. DM_DRAGLEAVE gives CN_DRAGLEAVE and DM_DROP
+// gives CN_DROP.
 //
 // Dates (CFA_DATE) and times (CFA_TIME) follow the country information
 // (DosQueryCtryInfo). A date is its three numbers in the country's order

@@ -31,8 +31,12 @@ bool ViewEvents::eventFilter(QObject *obj, QEvent *event)
         if (!view_.IsViewport(obj))
             return false;
         view_.Flush();
-        return static_cast<QMouseEvent *>(event)->button() == Qt::RightButton;
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
+            return true;
+        return DragMouse(obj, static_cast<QMouseEvent *>(event));
     }
+    case QEvent::MouseMove:
+        return DragMouse(obj, static_cast<QMouseEvent *>(event));
     case QEvent::MouseButtonDblClick: {
         auto *me = static_cast<QMouseEvent *>(event);
         if (!view_.IsViewport(obj) || me->button() != Qt::LeftButton)

@@ -198,6 +198,7 @@ struct CnrExtra : WindowExtra {
     size_t selected = 0; // inserted records carrying CRA_SELECTED
     PRECORDCORE cursored = nullptr;
     PRECORDCORE lastSelected = nullptr; // where single selection looks first
+    PRECORDCORE target = nullptr; // carries CRA_TARGET while a drag is over it
 
     std::unique_ptr<CnrView> view; // none for a container without a peer
     // Expires with the container, so that code that notified the owner
@@ -219,6 +220,9 @@ struct CnrExtra : WindowExtra {
 };
 
 CnrExtra *CnrOf(HWND hwnd);
+
+// DM_DRAGOVER, DM_DRAGLEAVE and DM_DROP sent to a container (containerdrag.cpp).
+MRESULT DragMessage(CnrExtra &c, ULONG msg, PDRAGINFO pdinfo);
 
 // Text of dates and times in the user's country format.
 QString CountryDate(const CDATE &date);

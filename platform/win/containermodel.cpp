@@ -75,6 +75,10 @@ QVariant CnrModel::data(const QModelIndex &index, int role) const
     PRECORDCORE rec = RecordAt(index.row());
     if (!rec)
         return QVariant();
+    // Target emphasis: the record a drag is over.
+    if (role == Qt::BackgroundRole)
+        return (rec->flRecordAttr & CRA_TARGET) ? QVariant(QApplication::palette().highlight().color().lighter(160))
+                                                : QVariant();
     if (index.column() == 0) {
         switch (role) {
         case Qt::DisplayRole:

@@ -2,7 +2,8 @@
 // delegate of the details cells, the peer's widgets, the view that keeps
 // them in step with the container and the filter of their events.
 // containermodel.cpp holds the model and the delegate, containerview.cpp the
-// view, containerevents.cpp the events. Window-system thread only.
+// view, containerevents.cpp the events and containerdrag.cpp drag and drop.
+// Window-system thread only.
 #pragma once
 
 #include "win/containerimpl.h"
@@ -22,6 +23,7 @@
 class QAbstractItemView;
 class QFontMetrics;
 class QLabel;
+class QMouseEvent;
 class QListView;
 class QSplitter;
 class QStackedWidget;
@@ -145,7 +147,12 @@ public:
     bool eventFilter(QObject *obj, QEvent *event) override;
 
 private:
+    // A left-button drag begun on a record: CN_INITDRAG (containerdrag.cpp).
+    bool DragMouse(QObject *obj, QMouseEvent *event);
+
     View &view_;
+    PRECORDCORE pressed_ = nullptr; // the record a left-button press began on
+    QPoint pressAt_;
 };
 
 // The container's Qt side (see CnrView). Window-system thread only.

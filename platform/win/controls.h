@@ -10,5 +10,6 @@ void RegisterScrollBarClass();
 void RegisterContainerClass();
 void RegisterNotebookClass();
 void RegisterSpinButtonClass();
+void RegisterListBoxClass();
 
 } // namespace pm::win

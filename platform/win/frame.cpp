@@ -1,6 +1,7 @@
 // WC_FRAME: top-level windows with their menu bar, client, icon, task-list
 // entry and tracking limits; WinCreateStdWindow.
 #include "win/frame.h"
+#include "drg/drgsystem.h"
 
 #include "res/res.h"
 #include "win/icons.h"
@@ -77,6 +78,8 @@ void ApplyTrackLimits(Window *frame, bool keepSize)
 FrameWidget::FrameWidget(HWND hwnd, QWidget *ownerWindow, Qt::WindowFlags flags)
     : QWidget(ownerWindow, flags), hwnd_(hwnd)
 {
+    // Drags over the frame go to the PM window under the pointer.
+    pm::drg::WatchDrops(this);
 }
 
 void FrameWidget::resizeEvent(QResizeEvent *event)
