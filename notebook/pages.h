@@ -22,7 +22,8 @@ VOID DateTimePageControl(HWND hwndPage, USHORT id, USHORT usCode);
 
 // The program pages (progpages.cpp).
 VOID InitProgramPage(HWND hwndPage, USHORT idPage);
-VOID ProgramPageControl(HWND hwndPage, USHORT idPage, USHORT id, USHORT usCode, MPARAM mp2);
+// The answer is the drag answer for CN_DRAGAFTER, else 0.
+MRESULT ProgramPageControl(HWND hwndPage, USHORT idPage, USHORT id, USHORT usCode, MPARAM mp2);
 VOID ProgramPageCommand(HWND hwndPage, USHORT idPage, USHORT id);
 VOID ShowSelectedEntry(HWND hwndPage, USHORT idPage);
 VOID ReleaseProgramPage(HWND hwndPage, USHORT idPage);

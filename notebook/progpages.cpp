@@ -232,31 +232,128 @@ static VOID ChangeField(HWND hwndPage, USHORT idPage, const PROGFIELD &field)
         RefreshEntryIcon(hwndCnr, prec, field.ppsz == &PROGENTRY::pszExe);
 }
 
-VOID ProgramPageControl(HWND hwndPage, USHORT idPage, USHORT id, USHORT usCode, MPARAM mp2)
+// ---------------------------------------------------------------------------
+// Reordering by drag and drop
+
+#define SZ_DRAGTYPE "QUORVANE"
+#define SZ_DRAGRMF "<DRM_QUORVANE,DRF_PROG>"
+#define SZ_DRAGMECH "DRM_QUORVANE"
+#define SZ_DRAGFORMAT "DRF_PROG"
+
+static VOID SelectRecord(HWND hwndCnr, PPROGRECORD prec)
+{
+    WinSendMsg(hwndCnr, CM_SETRECORDEMPHASIS, prec, MPFROM2SHORT(TRUE, CRA_SELECTED));
+}
+
+// The dragged record, when the drag is an entry of this page; NULL for
+// anything else (the other page, another window, another program).
+static PPROGRECORD DraggedEntry(HWND hwndPage, PDRAGINFO pdinfo)
+{
+    PDRAGITEM pditem = DrgQueryDragitemPtr(pdinfo, 0);
+    if (!pditem || pditem->hwndItem != hwndPage || !DrgVerifyRMF(pditem, SZ_DRAGMECH, SZ_DRAGFORMAT))
+        return NULL;
+    return (PPROGRECORD)pditem->ulItemID;
+}
+
+// The drag runs inside DrgDrag; a drop on this page's container arrives as
+// CN_DROP before it returns.
+static VOID DragEntry(HWND hwndPage, HWND hwndCnr, PPROGRECORD prec)
+{
+    PDRAGINFO pdinfo = DrgAllocDraginfo(1);
+    if (!pdinfo)
+        return;
+    DRAGITEM ditem = {};
+    ditem.hwndItem = hwndPage;
+    ditem.ulItemID = (uintptr_t)prec;
+    ditem.hstrType = DrgAddStrHandle(SZ_DRAGTYPE);
+    ditem.hstrRMF = DrgAddStrHandle(SZ_DRAGRMF);
+    ditem.fsSupportedOps = DO_COPYABLE | DO_MOVEABLE;
+    DrgSetDragitem(pdinfo, &ditem, sizeof(DRAGITEM), 0);
+    DRAGIMAGE dimg = {};
+    dimg.cb = sizeof(DRAGIMAGE);
+    dimg.hImage = prec->mrc.hptrIcon;
+    dimg.fl = DRG_ICON;
+    SelectRecord(hwndCnr, prec);
+    // A page that took the drop freed the drag information itself.
+    if (!DrgDrag(hwndPage, pdinfo, &dimg, 1, VK_ENDDRAG, NULL)) {
+        DrgDeleteDraginfoStrHandles(pdinfo);
+        DrgFreeDraginfo(pdinfo);
+    }
+    SelectRecord(hwndCnr, prec);
+}
+
+static MRESULT AnswerEntryDrag(HWND hwndPage, PCNRDRAGINFO pcdi)
+{
+    BOOL fOwn = FALSE;
+    if (DrgAccessDraginfo(pcdi->pDragInfo)) {
+        fOwn = DraggedEntry(hwndPage, pcdi->pDragInfo) != NULL;
+        DrgFreeDraginfo(pcdi->pDragInfo);
+    }
+    return fOwn ? MRFROM2SHORT(DOR_DROP, DO_MOVE) : MRFROM2SHORT(DOR_NEVERDROP, 0);
+}
+
+// The dragged entry goes after the record it was dropped on; dropped on
+// itself or on empty space, nothing moves.
+static VOID DropEntry(HWND hwndPage, USHORT idPage, PCNRDRAGINFO pcdi)
+{
+    if (!DrgAccessDraginfo(pcdi->pDragInfo))
+        return;
+    PPROGRECORD precDragged = DraggedEntry(hwndPage, pcdi->pDragInfo);
+    PPROGRECORD precAfter = (PPROGRECORD)pcdi->pRecord;
+    if (precDragged && precAfter && precAfter != precDragged) {
+        HWND hwndCnr = PageContainer(idPage);
+        WinSendMsg(hwndCnr, CM_REMOVERECORD, &precDragged, MPFROM2SHORT(1, CMA_INVALIDATE));
+        InsertProgramRecord(hwndCnr, precDragged, precAfter);
+        UpdateProgramRows(idPage);
+    }
+    DrgDeleteDraginfoStrHandles(pcdi->pDragInfo);
+    DrgFreeDraginfo(pcdi->pDragInfo);
+}
+
+static MRESULT ContainerControl(HWND hwndPage, USHORT idPage, USHORT usCode, MPARAM mp2)
+{
+    switch (usCode) {
+    case CN_INITDRAG:
+        if (PPROGRECORD prec = (PPROGRECORD)((PCNRDRAGINIT)mp2)->pRecord)
+            DragEntry(hwndPage, PageContainer(idPage), prec);
+        return 0;
+    case CN_DRAGAFTER:
+    case CN_DRAGOVER:
+        return AnswerEntryDrag(hwndPage, (PCNRDRAGINFO)mp2);
+    case CN_DROP:
+        DropEntry(hwndPage, idPage, (PCNRDRAGINFO)mp2);
+        return 0;
+    case CN_EMPHASIS:
+        if (((PNOTIFYRECORDEMPHASIS)mp2)->fEmphasisMask & CRA_SELECTED)
+            WinSendMsg(hwndPage, UM_SHOWENTRY, 0, 0);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Notifications
+
+MRESULT ProgramPageControl(HWND hwndPage, USHORT idPage, USHORT id, USHORT usCode, MPARAM mp2)
 {
     HWND hwndCnr = PageContainer(idPage);
-    if (id == WinQueryWindowUShort(hwndCnr, QWS_ID)) {
-        if (usCode == CN_EMPHASIS && (((PNOTIFYRECORDEMPHASIS)mp2)->fEmphasisMask & CRA_SELECTED))
-            WinSendMsg(hwndPage, UM_SHOWENTRY, 0, 0);
-        return;
-    }
+    if (id == WinQueryWindowUShort(hwndCnr, QWS_ID))
+        return ContainerControl(hwndPage, idPage, usCode, mp2);
     PPROGRECORD prec = SelectedRecord(hwndCnr);
     if (id >= ID_FIRSTSESSION && id <= ID_LASTSESSION) {
         if (prec && IsChecked(hwndPage, id))
             prec->pEntry->idSession = id;
-        return;
-    }
-    if (id == ID_PASSALL && idPage == DLG_PAGEBROWSERS) {
+    } else if (id == ID_PASSALL && idPage == DLG_PAGEBROWSERS) {
         if (prec)
             prec->pEntry->flEntry = IsChecked(hwndPage, id) ? (prec->pEntry->flEntry | PE_PASSALL)
                                                             : (prec->pEntry->flEntry & ~PE_PASSALL);
-        return;
+    } else if (usCode == EN_KILLFOCUS) {
+        for (const PROGFIELD &field : aFields)
+            if (FieldId(field, idPage) == id && FieldChanged(hwndPage, id))
+                ChangeField(hwndPage, idPage, field);
     }
-    if (usCode != EN_KILLFOCUS)
-        return;
-    for (const PROGFIELD &field : aFields)
-        if (FieldId(field, idPage) == id && FieldChanged(hwndPage, id))
-            ChangeField(hwndPage, idPage, field);
+    return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -295,7 +392,7 @@ static VOID AddPrograms(HWND hwndPage, USHORT idPage)
         PPROGRECORD prec = NewProgramRecord(hwndCnr, pEntry);
         if (!prec || !InsertProgramRecord(hwndCnr, prec, SelectedRecord(hwndCnr)))
             continue;
-        WinSendMsg(hwndCnr, CM_SETRECORDEMPHASIS, prec, MPFROM2SHORT(TRUE, CRA_SELECTED));
+        SelectRecord(hwndCnr, prec);
     }
     WinFreeFileDlgList(fdlgShared.papszFQFilename);
     fdlgShared.papszFQFilename = NULL;
@@ -323,7 +420,7 @@ static VOID RemoveProgram(HWND hwndPage, USHORT idPage)
     RelinkProgramList(hwndUtilitiesCnr, hwndBrowsersCnr);
     FreeProgramEntry(pEntry);
     if (precNext)
-        WinSendMsg(hwndCnr, CM_SETRECORDEMPHASIS, precNext, MPFROM2SHORT(TRUE, CRA_SELECTED));
+        SelectRecord(hwndCnr, precNext);
     else
         ClearFields(hwndPage, idPage);
 }

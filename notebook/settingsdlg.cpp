@@ -112,7 +112,7 @@ static VOID InitPage(HWND hwnd, USHORT idPage)
     }
 }
 
-static VOID PageControl(HWND hwnd, USHORT idPage, USHORT id, USHORT usCode, MPARAM mp2)
+static MRESULT PageControl(HWND hwnd, USHORT idPage, USHORT id, USHORT usCode, MPARAM mp2)
 {
     switch (idPage) {
     case DLG_PAGEFILES:
@@ -128,9 +128,9 @@ static VOID PageControl(HWND hwnd, USHORT idPage, USHORT id, USHORT usCode, MPAR
         DateTimePageControl(hwnd, id, usCode);
         break;
     default:
-        ProgramPageControl(hwnd, idPage, id, usCode, mp2);
-        break;
+        return ProgramPageControl(hwnd, idPage, id, usCode, mp2);
     }
+    return 0;
 }
 
 // Every command of every page ends with the program rows brought up to date.
@@ -153,8 +153,7 @@ MRESULT EXPENTRY SettingsPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         InitPage(hwnd, idPage);
         return (MRESULT)TRUE;
     case WM_CONTROL:
-        PageControl(hwnd, idPage, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), mp2);
-        return 0;
+        return PageControl(hwnd, idPage, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), mp2);
     case WM_COMMAND:
         // Escape on a page closes the notebook that holds it.
         if (SHORT1FROMMP(mp1) == DID_CANCEL)

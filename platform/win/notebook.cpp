@@ -55,6 +55,8 @@ void PageSelected(HWND hwnd, int index);
 void LayoutBook(HWND hwnd);
 
 class NotebookPeer : public QWidget {
+    HWND hwnd_;
+
 public:
     NotebookPeer(HWND hwnd, ULONG style, QWidget *parent) : QWidget(parent), hwnd_(hwnd), tabs(new BookTabs(this))
     {
@@ -76,9 +78,6 @@ protected:
         QWidget::resizeEvent(event);
         LayoutBook(hwnd_);
     }
-
-private:
-    HWND hwnd_;
 };
 
 NotebookPeer *PeerOf(Window *w)

@@ -7,6 +7,11 @@
 #include "notebook/settingsdlg.h"
 #include "shell/layout.h"
 #include "status/status.h"
+#include "drg/testhooks.h"
+#include "win/internal.h"
+
+#include <QAbstractItemView>
+#include <QImage>
 
 #include <functional>
 
@@ -14,6 +19,7 @@ namespace {
 
 using launchertest::LauncherTest;
 using launchertest::StoredEntry;
+using shelltest::RunUntil;
 namespace fs = launchertest::fs;
 
 class NotebookTest : public LauncherTest {
@@ -73,6 +79,47 @@ protected:
     static void Select(HWND hwndCnr, int index)
     {
         WinSendMsg(hwndCnr, CM_SETRECORDEMPHASIS, Record(hwndCnr, index), MPFROM2SHORT(TRUE, CRA_SELECTED));
+    }
+
+    // The centre of a record's icon, in the container's own coordinates.
+    static POINTL RecordPoint(HWND hwndCnr, int row)
+    {
+        QWidget *peer = pm::win::Lookup(hwndCnr)->peer;
+        QAbstractItemView *view = nullptr;
+        for (QAbstractItemView *v : peer->findChildren<QAbstractItemView *>())
+            if (v->isVisible())
+                view = v;
+        EXPECT_NE(view, nullptr);
+        if (!view)
+            return POINTL{0, 0};
+        QPoint at = view->viewport()->mapTo(peer, view->visualRect(view->model()->index(row, 0)).center());
+        return POINTL{at.x(), peer->height() - 1 - at.y()};
+    }
+
+    // The user drags the record at row of a page's container; fn moves the drag.
+    static void DragFrom(HWND hwndPage, HWND hwndCnr, int row, pm::test::DragHandler fn)
+    {
+        pm::test::AnswerNextDrag(std::move(fn));
+        CNRDRAGINIT init{hwndCnr, Record(hwndCnr, row), 0, 0, 0, 0};
+        WinSendMsg(hwndPage, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(hwndCnr, QWS_ID), CN_INITDRAG), &init);
+    }
+
+    static HPOINTER ButtonIcon(HWND hwndButton)
+    {
+        BTNCDATA bd{};
+        WNDPARAMS wp{};
+        wp.fsStatus = WPM_CTLDATA;
+        wp.cbCtlData = sizeof bd;
+        wp.pCtlData = &bd;
+        WinSendMsg(hwndButton, WM_QUERYWINDOWPARAMS, &wp, nullptr);
+        return bd.hImage;
+    }
+
+    static LONG ButtonX(PPROGENTRY pEntry)
+    {
+        SWP swp;
+        WinQueryWindowPos(pEntry->hwndButton, &swp);
+        return swp.x;
     }
 
     void StartWithUtilities(int count)
@@ -203,6 +250,31 @@ TEST_F(NotebookTest, ProgramFieldsAreCheckedAndKeepTheOtherFields)
     });
 }
 
+TEST_F(NotebookTest, ANewIconFileChangesTheRecordsAndTheButtonsIconAtOnce)
+{
+    StartWithUtilities(1);
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString((DriveC() / "RED.PNG").string())));
+    HPOINTER hptrRed = WinLoadFileIcon("C:\\RED.PNG", FALSE);
+    HPOINTER hptrProgram = WinLoadFileIcon("C:\\BIN\\RECORD.EXE", FALSE);
+    ASSERT_NE(hptrRed, hptrProgram);
+    WithNotebook([&](HWND hwndDlg) {
+        HWND hwndUtil = Page(hwndDlg, 0);
+        HWND hwndCnr = WinWindowFromID(hwndUtil, 1011);
+        Select(hwndCnr, 0);
+        PPROGENTRY pEntry = Entries()[0];
+        auto prec = (PMINIRECORDCORE)Record(hwndCnr, 0);
+        EXPECT_EQ(prec->hptrIcon, hptrProgram);
+        Type(hwndUtil, 1518, "C:\\RED.PNG");
+        EXPECT_EQ(prec->hptrIcon, hptrRed);
+        EXPECT_EQ(ButtonIcon(pEntry->hwndButton), hptrRed);
+        Type(hwndUtil, 1518, "");
+        EXPECT_EQ(prec->hptrIcon, hptrProgram);
+        EXPECT_EQ(ButtonIcon(pEntry->hwndButton), hptrProgram);
+    });
+}
+
 TEST_F(NotebookTest, AddPutsTheFilesAfterTheSelectedEntryAndRemoveClosesTheGap)
 {
     StartWithUtilities(3);
@@ -238,6 +310,40 @@ TEST_F(NotebookTest, AddPutsTheFilesAfterTheSelectedEntryAndRemoveClosesTheGap)
     Close();
     Start();
     EXPECT_EQ(Titles(PE_UTILITY).size(), 5u);
+}
+
+TEST_F(NotebookTest, DraggingTheThirdUtilityBehindTheFirstReordersTheButtonsAndSurvivesARestart)
+{
+    StartWithUtilities(3);
+    WithNotebook([&](HWND hwndDlg) {
+        HWND hwndUtil = Page(hwndDlg, 0);
+        HWND hwndCnr = WinWindowFromID(hwndUtil, 1011);
+        HWND hwndOtherCnr = WinWindowFromID(Page(hwndDlg, 1), 1001);
+        ASSERT_TRUE(RunUntil([&] { return RecordPoint(hwndCnr, 2).x > 0; }));
+        POINTL ptFirst = RecordPoint(hwndCnr, 0);
+        MRESULT mrOther = 0, mrOwn = 0;
+        DragFrom(hwndUtil, hwndCnr, 2, [&](pm::test::DragDriver &drag) {
+            mrOther = drag.Over(hwndOtherCnr, 5, 5);
+            mrOwn = drag.Over(hwndCnr, ptFirst.x, ptFirst.y);
+            drag.Drop(hwndCnr, ptFirst.x, ptFirst.y);
+        });
+        EXPECT_EQ(SHORT1FROMMR(mrOther), DOR_NEVERDROP);
+        EXPECT_EQ(LONGFROMMR(mrOwn), 0x200001u);
+        EXPECT_EQ(Titles(PE_UTILITY), (launchertest::Words{"Util 0", "Util 2", "Util 1"}));
+        EXPECT_LT(ButtonX(Entries()[1]), ButtonX(Entries()[2]));
+
+        // Dropped on its own place, an entry stays where it is.
+        POINTL ptLast = RecordPoint(hwndCnr, 2);
+        DragFrom(hwndUtil, hwndCnr, 2, [&](pm::test::DragDriver &drag) {
+            drag.Over(hwndCnr, ptLast.x, ptLast.y);
+            drag.Drop(hwndCnr, ptLast.x, ptLast.y);
+        });
+        EXPECT_EQ(Titles(PE_UTILITY), (launchertest::Words{"Util 0", "Util 2", "Util 1"}));
+    });
+    Close();
+    Start();
+    EXPECT_EQ(Titles(PE_UTILITY), (launchertest::Words{"Util 0", "Util 2", "Util 1"}));
+    EXPECT_EQ(Titles(PE_BROWSER), (launchertest::Words{"Browser"}));
 }
 
 } // namespace
