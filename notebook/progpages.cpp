@@ -361,11 +361,9 @@ MRESULT ProgramPageControl(HWND hwndPage, USHORT idPage, USHORT id, USHORT usCod
 
 static BOOL AskProgramFiles(HWND hwndPage, PSZ pszAddPath)
 {
-    memset(&fdlgShared, 0, sizeof(fdlgShared));
-    fdlgShared.cbSize = sizeof(FILEDLG);
     fdlgShared.pszTitle = (PSZ) "Add Program";
     fdlgShared.fl = FDS_OPEN_DIALOG | FDS_MULTIPLESEL | FDS_CENTER;
-    strncpy(fdlgShared.szFullFile, pszAddPath, sizeof(fdlgShared.szFullFile) - 1);
+    strcpy(fdlgShared.szFullFile, pszAddPath);
     return WinFileDlg(HWND_DESKTOP, hwndPage, &fdlgShared) && fdlgShared.lReturn == DID_OK;
 }
 
