@@ -13,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QImage>
 
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -191,6 +192,35 @@ TEST_F(NotebookTest, HidingTheSplitColumnMovesTheSplitLeftAndShowingInsertsAfter
     });
 }
 
+TEST_F(NotebookTest, ViewAndAutoSortActOnTheListAtOnce)
+{
+    StartWithUtilities(1);
+    for (const char *name : {"C.TXT", "A.TXT", "B.TXT"}) {
+        std::ofstream(DriveC() / name) << name;
+        ASSERT_TRUE(AddFileToList((std::string("C:\\") + name).c_str(), TRUE));
+    }
+    WithNotebook([&](HWND hwndDlg) {
+        HWND hwndPage = Page(hwndDlg, 2);
+        Click(hwndPage, IDM_VIEWICON);
+        EXPECT_EQ(winfo.flView & 0x3F, ULONG(WV_ICON));
+        CNRINFO ci = {};
+        WinSendMsg(hwndList, CM_QUERYCNRINFO, &ci, MPFROMSHORT(sizeof(CNRINFO)));
+        EXPECT_EQ(ci.flWindowAttr & (CV_ICON | CV_DETAIL | CV_NAME | CV_TEXT), ULONG(CV_ICON));
+
+        Click(hwndPage, IDM_AUTOSORT);
+        EXPECT_TRUE(winfo.flOptions & WO_AUTOSORT);
+        std::vector<std::string> names;
+        for (PFILEREC p = NextRecord(hwndList, nullptr); p; p = NextRecord(hwndList, p))
+            names.push_back(p->pszFileName);
+        EXPECT_EQ(names, (launchertest::Words{"A.TXT", "B.TXT", "C.TXT"}));
+        WinSendMsg(hwndList, CM_QUERYCNRINFO, &ci, MPFROMSHORT(sizeof(CNRINFO)));
+        EXPECT_NE(ci.pSortRecord, nullptr);
+        Click(hwndPage, IDM_AUTOSORT);
+        WinSendMsg(hwndList, CM_QUERYCNRINFO, &ci, MPFROMSHORT(sizeof(CNRINFO)));
+        EXPECT_EQ(ci.pSortRecord, nullptr);
+    });
+}
+
 TEST_F(NotebookTest, StatusPagesActAtOnce)
 {
     StartWithUtilities(1);
@@ -213,8 +243,11 @@ TEST_F(NotebookTest, StatusPagesActAtOnce)
         HWND hwndDate = Page(hwndDlg, 5);
         Type(hwndDate, 1022, "%H:%M:%S");
         EXPECT_TRUE(fClockSeconds);
-        Type(hwndDate, 1022, "%H:%M");
+        Type(hwndDate, 1022, "[%H:%M]");
         EXPECT_FALSE(fClockSeconds);
+        // The first refresh after the change shows the new format at once.
+        EXPECT_EQ(szDateTimeText[0], '[');
+        Type(hwndDate, 1022, "%H:%M");
         EXPECT_STREQ(szDateTimeFormat, "%H:%M");
         EXPECT_NE(std::string(szDateTimeText).find(':'), std::string::npos);
     });
