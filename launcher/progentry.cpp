@@ -95,6 +95,12 @@ PCSZ ButtonIconPath(PPROGENTRY pEntry)
     return pEntry->pszIconFile && *pEntry->pszIconFile ? pEntry->pszIconFile : pEntry->pszExe;
 }
 
+VOID FreeProgramEntry(PPROGENTRY pEntry)
+{
+    FreeEntryStrings(pEntry);
+    free(pEntry);
+}
+
 VOID FreeProgramList(VOID)
 {
     PPROGENTRY pEntry = progHead.pNext;

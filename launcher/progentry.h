@@ -65,3 +65,5 @@ PCSZ ButtonIconPath(PPROGENTRY pEntry);
 // Frees every entry (their buttons go with the main window) and empties the
 // list and the row counts.
 VOID FreeProgramList(VOID);
+// Frees one entry that is no longer in the list (its button already gone).
+VOID FreeProgramEntry(PPROGENTRY pEntry);

@@ -7,6 +7,8 @@
 #include "gpi/gpi.h"
 #include "win/win.h"
 #include "win/container.h"
+#include "win/notebook.h"
+#include "win/spinbutton.h"
 #include "win/listbox.h"
 #include "win/slider.h"
 #include "win/combobox.h"

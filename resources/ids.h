@@ -112,6 +112,12 @@
 #define ID_PARAMSPROMPT 1653
 #define ID_PARAMSTEXT 1654
 #define DLG_SETTINGS 5000
+#define ID_NOTEBOOK 5001
+#define ID_PRINTGROUP 5008
+#define ID_LISTFONT 511
+#define ID_STATUSFONT 512
+#define ID_ADDPROGRAM 1004
+#define ID_REMOVEPROGRAM 1005
 // The session kinds' radio buttons of the program pages; a program entry
 // keeps its kind as one of these ids.
 #define ID_SESSDEFAULT 1508

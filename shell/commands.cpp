@@ -16,6 +16,7 @@
 #include "fileops/dragdrop.h"
 #include "fileops/workplace.h"
 #include "launcher/progbutton.h"
+#include "notebook/settingsdlg.h"
 #include "shell/layout.h"
 #include "print/dialog.h"
 #include "print/queue.h"
@@ -145,6 +146,9 @@ VOID RunCommand(HWND hwndClient, USHORT idCommand)
     case IDM_HISTORY7:
     case IDM_HISTORY8:
         OpenRecentList(hwndClient, idCommand - IDM_HISTORY1);
+        break;
+    case IDM_SETTINGS:
+        WinDlgBox(HWND_DESKTOP, hwndClient, SettingsDlgProc, NULLHANDLE, DLG_SETTINGS, NULL);
         break;
     case IDM_HELPINDEX:
         WinSendMsg(hwndHelp, HM_HELP_INDEX, 0, 0);

@@ -2,7 +2,9 @@
 // entries and making their buttons with their icons (40 distinct icon
 // files among them), and a browser launched with 100 selected files, one
 // start per file, timed until every start has returned. The programs are
-// the tests' recorder. Run with QT_QPA_PLATFORM=offscreen; report medians
+// the tests' recorder. The settings notebook's figure: command 611 opening
+// the notebook over 50 of those entries, timed from the command until the
+// dialog's modal loop runs with all six pages filled. Run with QT_QPA_PLATFORM=offscreen; report medians
 // with --benchmark_repetitions=5 --benchmark_report_aggregates_only=true.
 #include "os2.h"
 
@@ -17,6 +19,7 @@
 #include "shell/helpers.h"
 #include "shell/layout.h"
 #include "shell/settings.h"
+#include "win/testhooks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +28,8 @@
 
 #include <stdlib.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <filesystem>
 #include <fstream>
@@ -36,6 +41,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kEntries = 200;
+constexpr int kNotebookEntries = 50;
 constexpr int kIconFiles = 40;
 constexpr int kFiles = 100;
 
@@ -64,14 +70,14 @@ void PutLong(std::vector<BYTE> &b, ULONG v, int cb)
 
 // Utilities and browsers alternate; every fifth entry has an icon file of
 // its own picture, the others show the program's icon.
-void StoreRecord()
+void StoreRecord(int cEntries)
 {
     std::vector<BYTE> b(24, 0);
     PutString(b, "");
     PutString(b, "%H:%M:%S");
     PutLong(b, 1000, 4);
     PutLong(b, 3, 4);
-    for (int i = 0; i < kEntries; ++i) {
+    for (int i = 0; i < cEntries; ++i) {
         std::string icon = i % 5 == 0 ? "C:\\ICONS\\I" + std::to_string(i / 5 % kIconFiles) + ".PNG" : "";
         for (const std::string &s : {"Program " + std::to_string(i), std::string("C:\\BIN\\RECORD.EXE"),
                                      std::string("*"), std::string("-x"), std::string(""), std::string("C:\\"), icon})
@@ -93,7 +99,7 @@ void DropProgramList()
 
 void LoadProgramList200(benchmark::State &state)
 {
-    StoreRecord();
+    StoreRecord(kEntries);
     for (auto _ : state) {
         state.PauseTiming();
         DropProgramList();
@@ -107,6 +113,27 @@ void LoadProgramList200(benchmark::State &state)
     DropProgramList();
 }
 BENCHMARK(LoadProgramList200)->Unit(benchmark::kMillisecond);
+
+void OpenNotebook50(benchmark::State &state)
+{
+    StoreRecord(kNotebookEntries);
+    LoadProgramList(hwndClient);
+    if (cUtilities + cBrowsers != kNotebookEntries)
+        state.SkipWithError("not every entry was made");
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point opened;
+        pm::test::AnswerNextDialog([&](HWND hwndDlg) {
+            opened = std::chrono::steady_clock::now();
+            WinDismissDlg(hwndDlg, DID_CANCEL);
+        });
+        WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SETTINGS), 0);
+        state.SetIterationTime(std::chrono::duration<double>(opened - start).count());
+        Pump();
+    }
+    DropProgramList();
+}
+BENCHMARK(OpenNotebook50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void RemoveRecords()
 {

@@ -16,6 +16,8 @@ void RegisterControlClasses()
     RegisterScrollBarClass();
     RegisterSliderClass();
     RegisterContainerClass();
+    RegisterNotebookClass();
+    RegisterSpinButtonClass();
     RegisterListBoxClass();
     RegisterComboBoxClass();
     RegisterMleClass();

@@ -8,6 +8,8 @@ void RegisterButtonClass();
 void RegisterEntryFieldClass();
 void RegisterScrollBarClass();
 void RegisterContainerClass();
+void RegisterNotebookClass();
+void RegisterSpinButtonClass();
 void RegisterListBoxClass();
 void RegisterSliderClass();
 void RegisterComboBoxClass();

@@ -290,6 +290,8 @@ Window *CheckedInGroup(Window *radio, Window *dlg)
     return radio;
 }
 
+} // namespace
+
 void Focus(Window *c, Qt::FocusReason reason)
 {
     if (c && c->peer)
@@ -327,9 +329,14 @@ Window *NextTabStop(Window *dlg, Window *from, bool forward)
     return nullptr;
 }
 
+namespace {
+
 bool MoveTab(Window *dlg, bool forward)
 {
-    Window *target = NextTabStop(dlg, FocusIn(dlg), forward);
+    Window *from = FocusIn(dlg);
+    if (MoveTabAcrossNotebook(dlg, from, forward))
+        return true;
+    Window *target = NextTabStop(dlg, from, forward);
     Focus(target, forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }

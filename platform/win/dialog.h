@@ -57,6 +57,25 @@ std::vector<Window *> DialogControls(Window *dlg);
 // sibling at or before it up to the next WS_GROUP sibling, in order.
 std::vector<Window *> GroupOf(Window *w);
 
+// ---------------------------------------------------------------------------
+// The keyboard interface
+
+// Gives a control the keyboard focus.
+void Focus(Window *c, Qt::FocusReason reason);
+// The control of the dialog that has the focus, or NULL.
+Window *FocusIn(Window *dlg);
+// The next WS_TABSTOP control after (or before) from, NULL for the first
+// (last); a radio group counts as one stop, entered at its checked button.
+Window *NextTabStop(Window *dlg, Window *from, bool forward);
+// Tab across a notebook: from its tabs into the page on view, and from the
+// first or last stop of a page back to the tabs (notebookkeys.cpp). FALSE
+// when the move is not one of these.
+bool MoveTabAcrossNotebook(Window *dlg, Window *from, bool forward);
+// The notebook whose page a dialog is, or NULLHANDLE (notebook.cpp).
+HWND NotebookOfPage(Window *page);
+// The page window on view in a notebook, or NULLHANDLE (notebook.cpp).
+HWND ShownNotebookPage(Window *book);
+
 // Sends WM_CONTROL (id, code) with the control's handle to its owner.
 void NotifyOwner(Window *w, USHORT usCode);
 

@@ -20,3 +20,8 @@
 
 #define DLG_PAGE 1800
 #define ID_ADD 1801
+
+#define DLG_BOOK 1810
+#define ID_BOOK 1811
+#define ID_SPIN 1812
+#define ID_BOOKOK 1813

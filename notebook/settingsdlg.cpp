@@ -1,0 +1,225 @@
+// The settings notebook: the dialog that holds it, the procedure that all
+// six pages share, and the check of entry fields that several pages use.
+#include "settingsdlg.h"
+
+#include "pages.h"
+#include "app/globals.h"
+#include "launcher/progstore.h"
+#include "ids.h"
+#include "shell/helpers.h"
+#include "shell/settings.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+// ---------------------------------------------------------------------------
+// The notebook dialog
+
+typedef struct _PAGEDEF {
+    ULONG idDlg;
+    PCSZ pszTab;
+} PAGEDEF;
+
+static const PAGEDEF aPages[] = {
+    {DLG_PAGEUTILITIES, " ~Utilities"}, {DLG_PAGEBROWSERS, " ~Browsers"}, {DLG_PAGEFILES, " ~Files List"},
+    {DLG_PAGESORT, " ~Sort"},           {DLG_PAGESYSTEM, " S~ystem Area"}, {DLG_PAGEDATETIME, " ~Date/Time"},
+};
+
+// The tabs are as wide as this text in the dialog's font, and two lines high.
+static VOID SizeTabs(HWND hwndDlg, HWND hwndBook)
+{
+    static const CHAR szWidest[] = "   Date / Time   ";
+    HPS hps = WinGetPS(hwndDlg);
+    FONTMETRICS fm = {};
+    POINTL aptl[TXTBOX_COUNT] = {};
+    GpiQueryFontMetrics(hps, sizeof(fm), &fm);
+    GpiQueryTextBox(hps, (LONG)strlen(szWidest), szWidest, TXTBOX_COUNT, aptl);
+    WinReleasePS(hps);
+    LONG cx = aptl[TXTBOX_CONCAT].x - aptl[TXTBOX_BOTTOMLEFT].x;
+    LONG cy = 2 * (fm.lMaxBaselineExt + fm.lExternalLeading);
+    WinSendMsg(hwndBook, BKM_SETDIMENSIONS, MPFROM2SHORT(cx, cy), MPFROMSHORT(BKA_MAJORTAB));
+}
+
+static VOID InsertPages(HWND hwndDlg)
+{
+    SetWaitPointer(TRUE);
+    HWND hwndBook = WinWindowFromID(hwndDlg, ID_NOTEBOOK);
+    SizeTabs(hwndDlg, hwndBook);
+    for (const PAGEDEF &page : aPages) {
+        ULONG idPage = LONGFROMMR(WinSendMsg(hwndBook, BKM_INSERTPAGE, 0,
+                                             MPFROM2SHORT(BKA_MAJOR | BKA_AUTOPAGESIZE, BKA_LAST)));
+        HWND hwndPage = WinLoadDlg(hwndDlg, hwndDlg, SettingsPageProc, NULLHANDLE, page.idDlg, NULL);
+        WinSendMsg(hwndBook, BKM_SETPAGEWINDOWHWND, MPFROMLONG(idPage), MPFROMHWND(hwndPage));
+        WinSendMsg(hwndBook, BKM_SETTABTEXT, MPFROMLONG(idPage), (MPARAM)page.pszTab);
+    }
+    SetWaitPointer(FALSE);
+}
+
+// Both records are written whole whenever the notebook closes.
+static VOID SaveAllSettings(VOID)
+{
+    SaveProgramList();
+    SaveWindow(hwndClient, hwndList, &winfo);
+}
+
+MRESULT EXPENTRY SettingsDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_INITDLG:
+        InsertPages(hwnd);
+        return (MRESULT)FALSE;
+    case WM_SYSCOMMAND:
+        if (SHORT1FROMMP(mp1) == SC_CLOSE)
+            SaveAllSettings();
+        break;
+    case WM_COMMAND:
+        // Escape: the notebook has no Cancel, so it closes as Close does.
+        SaveAllSettings();
+        WinDismissDlg(hwnd, DID_CANCEL);
+        return 0;
+    default:
+        break;
+    }
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+// ---------------------------------------------------------------------------
+// The shared page procedure
+
+static BOOL IsProgramPage(USHORT idPage)
+{
+    return idPage == DLG_PAGEUTILITIES || idPage == DLG_PAGEBROWSERS;
+}
+
+static VOID InitPage(HWND hwnd, USHORT idPage)
+{
+    switch (idPage) {
+    case DLG_PAGEFILES:
+        InitFilesPage(hwnd);
+        break;
+    case DLG_PAGESORT:
+        InitSortPage(hwnd);
+        break;
+    case DLG_PAGESYSTEM:
+        InitSystemPage(hwnd);
+        break;
+    case DLG_PAGEDATETIME:
+        InitDateTimePage(hwnd);
+        break;
+    default:
+        InitProgramPage(hwnd, idPage);
+        break;
+    }
+}
+
+static MRESULT PageControl(HWND hwnd, USHORT idPage, USHORT id, USHORT usCode, MPARAM mp2)
+{
+    switch (idPage) {
+    case DLG_PAGEFILES:
+        FilesPageControl(hwnd, id, usCode);
+        break;
+    case DLG_PAGESORT:
+        SortPageControl(hwnd, id, usCode);
+        break;
+    case DLG_PAGESYSTEM:
+        SystemPageControl(hwnd, id, usCode);
+        break;
+    case DLG_PAGEDATETIME:
+        DateTimePageControl(hwnd, id, usCode);
+        break;
+    default:
+        return ProgramPageControl(hwnd, idPage, id, usCode, mp2);
+    }
+    return 0;
+}
+
+// Every command of every page ends with the program rows brought up to date.
+static VOID PageCommand(HWND hwnd, USHORT idPage, USHORT id)
+{
+    if (idPage == DLG_PAGEFILES)
+        FilesPageCommand(hwnd, id);
+    else if (idPage == DLG_PAGESYSTEM)
+        SystemPageCommand(hwnd, id);
+    else if (IsProgramPage(idPage))
+        ProgramPageCommand(hwnd, idPage, id);
+    UpdateProgramRows(idPage);
+}
+
+MRESULT EXPENTRY SettingsPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    USHORT idPage = WinQueryWindowUShort(hwnd, QWS_ID);
+    switch (msg) {
+    case WM_INITDLG:
+        InitPage(hwnd, idPage);
+        return (MRESULT)TRUE;
+    case WM_CONTROL:
+        return PageControl(hwnd, idPage, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), mp2);
+    case WM_COMMAND:
+        // Escape on a page closes the notebook that holds it.
+        if (SHORT1FROMMP(mp1) == DID_CANCEL)
+            WinPostMsg(WinQueryWindow(hwnd, QW_OWNER), WM_COMMAND, mp1, mp2);
+        PageCommand(hwnd, idPage, SHORT1FROMMP(mp1));
+        return 0;
+    case WM_HELP:
+        WinSendMsg(hwndHelp, HM_DISPLAY_HELP, MPFROMSHORT(idPage), MPFROMSHORT(HM_RESOURCEID));
+        return 0;
+    case UM_SHOWENTRY:
+        ShowSelectedEntry(hwnd, idPage);
+        return 0;
+    case WM_DESTROY:
+        if (IsProgramPage(idPage))
+            ReleaseProgramPage(hwnd, idPage);
+        break;
+    default:
+        break;
+    }
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+BOOL IsChecked(HWND hwndPage, USHORT id)
+{
+    return WinQueryButtonCheckstate(hwndPage, id) ? TRUE : FALSE;
+}
+
+BOOL FieldChanged(HWND hwndPage, USHORT id)
+{
+    return WinSendDlgItemMsg(hwndPage, id, EM_QUERYCHANGED, 0, 0) ? TRUE : FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Entry fields
+
+static ULONG CheckEntryText(PCSZ pszText, ULONG fl)
+{
+    if ((fl & VF_REQUIRED) && !*pszText)
+        return VFE_EMPTY;
+    if (!*pszText)
+        return 0;
+    if (fl & VF_DRIVE) {
+        CHAR szRoot[4] = {pszText[0], ':', '\\', '\0'};
+        return DirectoryExists(szRoot) ? 0 : VFE_NODIRECTORY;
+    }
+    if (fl & VF_DIRECTORY)
+        return DirectoryExists(pszText) ? 0 : VFE_NODIRECTORY;
+    if (fl & VF_FILE)
+        return PathExists(pszText) ? 0 : VFE_NOPATH;
+    return 0;
+}
+
+ULONG ValidateEntryField(HWND hwndDlg, ULONG id, PSZ *ppsz, ULONG fl)
+{
+    LONG cch = WinQueryDlgItemTextLength(hwndDlg, id);
+    PSZ pszText = (PSZ)malloc((size_t)cch + 1);
+    if (!pszText)
+        return VFE_EMPTY;
+    WinQueryDlgItemText(hwndDlg, id, cch + 1, pszText);
+    ULONG ulError = CheckEntryText(pszText, fl);
+    if (!ulError) {
+        if (fl & VF_STORE_REALLOC)
+            ReplaceString(ppsz, pszText);
+        else
+            strcpy(*ppsz, pszText);
+    }
+    free(pszText);
+    return ulError;
+}

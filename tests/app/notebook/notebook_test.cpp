@@ -1,0 +1,382 @@
+// The settings notebook opened with command 611 over a fresh root: each test
+// acts on the pages while the notebook is up, closes it from its system
+// menu and checks the main window, the entries and the profile.
+#include "app/launcher/launchertest.h"
+
+#include "notebook/pages.h"
+#include "notebook/settingsdlg.h"
+#include "shell/layout.h"
+#include "status/status.h"
+#include "drg/testhooks.h"
+#include "win/internal.h"
+
+#include <QAbstractItemView>
+#include <QImage>
+
+#include <fstream>
+#include <functional>
+
+namespace {
+
+using launchertest::LauncherTest;
+using launchertest::StoredEntry;
+using shelltest::RunUntil;
+namespace fs = launchertest::fs;
+
+class NotebookTest : public LauncherTest {
+protected:
+    // Opens the notebook, runs act with it, and closes it as a person does.
+    void WithNotebook(const std::function<void(HWND)> &act)
+    {
+        bool ran = false;
+        pm::test::AnswerNextDialog([&](HWND hwndDlg) {
+            act(hwndDlg);
+            ran = true;
+            WinPostMsg(hwndDlg, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+        });
+        WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SETTINGS), 0);
+        EXPECT_TRUE(ran);
+    }
+
+    static HWND Book(HWND hwndDlg) { return WinWindowFromID(hwndDlg, ID_NOTEBOOK); }
+
+    // The page window of the page at index (0 Utilities ... 5 Date/Time).
+    static HWND Page(HWND hwndDlg, int index)
+    {
+        ULONG id = LONGFROMMR(WinSendMsg(Book(hwndDlg), BKM_QUERYPAGEID, 0, MPFROMSHORT(BKA_FIRST)));
+        for (int i = 0; i < index; ++i)
+            id = LONGFROMMR(WinSendMsg(Book(hwndDlg), BKM_QUERYPAGEID, MPFROMLONG(id), MPFROMSHORT(BKA_NEXT)));
+        return (HWND)(uintptr_t)(WinSendMsg(Book(hwndDlg), BKM_QUERYPAGEWINDOWHWND, MPFROMLONG(id), 0));
+    }
+
+    // A check box or radio button clicked as the user clicks it.
+    static void Click(HWND hwndPage, USHORT id)
+    {
+        WinSendDlgItemMsg(hwndPage, id, BM_CLICK, 0, 0);
+    }
+
+    // Text typed into a field that then loses the focus.
+    static void Type(HWND hwndPage, USHORT id, const char *psz)
+    {
+        WinSetDlgItemText(hwndPage, id, psz);
+        WinSendMsg(hwndPage, WM_CONTROL, MPFROM2SHORT(id, EN_KILLFOCUS), MPFROMHWND(WinWindowFromID(hwndPage, id)));
+    }
+
+    static std::string Text(HWND hwndPage, USHORT id)
+    {
+        char sz[300] = "";
+        WinQueryDlgItemText(hwndPage, id, sizeof(sz), sz);
+        return sz;
+    }
+
+    static PRECORDCORE Record(HWND hwndCnr, int index)
+    {
+        auto prec = (PRECORDCORE)PVOIDFROMMR(WinSendMsg(hwndCnr, CM_QUERYRECORD, nullptr, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER)));
+        for (int i = 0; i < index && prec; ++i)
+            prec = (PRECORDCORE)PVOIDFROMMR(WinSendMsg(hwndCnr, CM_QUERYRECORD, prec, MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER)));
+        return prec;
+    }
+
+    static void Select(HWND hwndCnr, int index)
+    {
+        WinSendMsg(hwndCnr, CM_SETRECORDEMPHASIS, Record(hwndCnr, index), MPFROM2SHORT(TRUE, CRA_SELECTED));
+    }
+
+    // The centre of a record's icon, in the container's own coordinates.
+    static POINTL RecordPoint(HWND hwndCnr, int row)
+    {
+        QWidget *peer = pm::win::Lookup(hwndCnr)->peer;
+        QAbstractItemView *view = nullptr;
+        for (QAbstractItemView *v : peer->findChildren<QAbstractItemView *>())
+            if (v->isVisible())
+                view = v;
+        EXPECT_NE(view, nullptr);
+        if (!view)
+            return POINTL{0, 0};
+        QPoint at = view->viewport()->mapTo(peer, view->visualRect(view->model()->index(row, 0)).center());
+        return POINTL{at.x(), peer->height() - 1 - at.y()};
+    }
+
+    // The user drags the record at row of a page's container; fn moves the drag.
+    static void DragFrom(HWND hwndPage, HWND hwndCnr, int row, pm::test::DragHandler fn)
+    {
+        pm::test::AnswerNextDrag(std::move(fn));
+        CNRDRAGINIT init{hwndCnr, Record(hwndCnr, row), 0, 0, 0, 0};
+        WinSendMsg(hwndPage, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(hwndCnr, QWS_ID), CN_INITDRAG), &init);
+    }
+
+    static HPOINTER ButtonIcon(HWND hwndButton)
+    {
+        BTNCDATA bd{};
+        WNDPARAMS wp{};
+        wp.fsStatus = WPM_CTLDATA;
+        wp.cbCtlData = sizeof bd;
+        wp.pCtlData = &bd;
+        WinSendMsg(hwndButton, WM_QUERYWINDOWPARAMS, &wp, nullptr);
+        return bd.hImage;
+    }
+
+    static LONG ButtonX(PPROGENTRY pEntry)
+    {
+        SWP swp;
+        WinQueryWindowPos(pEntry->hwndButton, &swp);
+        return swp.x;
+    }
+
+    void StartWithUtilities(int count)
+    {
+        std::vector<StoredEntry> entries;
+        for (int i = 0; i < count; ++i)
+            entries.push_back({"Util " + std::to_string(i), "C:\\BIN\\RECORD.EXE", "*", "", "", "", ""});
+        StoredEntry browser{"Browser", "C:\\BIN\\RECORD.EXE", "*.txt", "-v", "C:\\BIN", "C:\\", "", PE_BROWSER};
+        entries.push_back(browser);
+        StoreProgs(launchertest::ProgsRecord(entries));
+        Start();
+    }
+
+    static std::vector<std::string> Titles(ULONG flKind)
+    {
+        std::vector<std::string> v;
+        for (PPROGENTRY p : Entries())
+            if (p->flEntry & flKind)
+                v.push_back(p->pszTitle);
+        return v;
+    }
+};
+
+TEST_F(NotebookTest, OpensSixPagesInOrderAndClosingWritesBothRecords)
+{
+    StartWithUtilities(2);
+    WithNotebook([&](HWND hwndDlg) {
+        EXPECT_EQ(LONGFROMMR(WinSendMsg(Book(hwndDlg), BKM_QUERYPAGECOUNT, 0, 0)), 6u);
+        const char *tabs[] = {" ~Utilities", " ~Browsers", " ~Files List", " ~Sort", " S~ystem Area", " ~Date/Time"};
+        const USHORT ids[] = {DLG_PAGEUTILITIES, DLG_PAGEBROWSERS, DLG_PAGEFILES, DLG_PAGESORT, DLG_PAGESYSTEM, DLG_PAGEDATETIME};
+        ULONG id = LONGFROMMR(WinSendMsg(Book(hwndDlg), BKM_QUERYPAGEID, 0, MPFROMSHORT(BKA_FIRST)));
+        for (int i = 0; i < 6; ++i) {
+            char sz[40] = "";
+            BOOKTEXT bt{sz, sizeof(sz)};
+            WinSendMsg(Book(hwndDlg), BKM_QUERYTABTEXT, MPFROMLONG(id), &bt);
+            EXPECT_STREQ(sz, tabs[i]);
+            EXPECT_EQ(WinQueryWindowUShort(Page(hwndDlg, i), QWS_ID), ids[i]);
+            id = LONGFROMMR(WinSendMsg(Book(hwndDlg), BKM_QUERYPAGEID, MPFROMLONG(id), MPFROMSHORT(BKA_NEXT)));
+        }
+        Click(Page(hwndDlg, 2), 1020); // Append off
+    });
+    auto winfoBytes = shelltest::ProfileFileValue("C:\\OS2\\Tarnwick.ini", PRF_APP, PRF_KEY_WINFO);
+    ASSERT_TRUE(winfoBytes);
+    ASSERT_EQ(winfoBytes->size(), size_t(CB_WINFO));
+    ULONG flOptions = GetULong(winfoBytes->data(), 292);
+    EXPECT_EQ(flOptions & WO_APPEND, 0u);
+    auto progs = StoredProgs();
+    ASSERT_TRUE(progs);
+    EXPECT_NE(std::search(progs->begin(), progs->end(), "Util 1", "Util 1" + 6), progs->end());
+}
+
+TEST_F(NotebookTest, HidingTheSplitColumnMovesTheSplitLeftAndShowingInsertsAfterTheNearestShown)
+{
+    StartWithUtilities(1);
+    winfo.idSplitAfter = SPLIT_SUBJECT;
+    WithNotebook([&](HWND hwndDlg) {
+        HWND hwndPage = Page(hwndDlg, 2);
+        Click(hwndPage, 1813); // split after Subject
+        Click(hwndPage, 1803); // hide Subject
+        EXPECT_EQ(winfo.idSplitAfter, ULONG(SPLIT_DIRECTORY));
+        EXPECT_TRUE(IsChecked(hwndPage, 1812));
+        EXPECT_FALSE(WinIsControlEnabled(hwndPage, 1813));
+        EXPECT_EQ(winfo.flOptions & WO_COL_SUBJECT, 0u);
+        Click(hwndPage, 1803); // show it again: after Directory
+        EXPECT_TRUE(aColumns[COL_SUBJECT].shown);
+        auto pfi = (PFIELDINFO)PVOIDFROMMR(WinSendMsg(hwndList, CM_QUERYDETAILFIELDINFO, aColumns[COL_DIRECTORY].column, MPFROMSHORT(CMA_NEXT)));
+        EXPECT_EQ(pfi, aColumns[COL_SUBJECT].column);
+        EXPECT_TRUE(WinIsControlEnabled(hwndPage, 1813));
+    });
+}
+
+TEST_F(NotebookTest, ViewAndAutoSortActOnTheListAtOnce)
+{
+    StartWithUtilities(1);
+    for (const char *name : {"C.TXT", "A.TXT", "B.TXT"}) {
+        std::ofstream(DriveC() / name) << name;
+        ASSERT_TRUE(AddFileToList((std::string("C:\\") + name).c_str(), TRUE));
+    }
+    WithNotebook([&](HWND hwndDlg) {
+        HWND hwndPage = Page(hwndDlg, 2);
+        Click(hwndPage, IDM_VIEWICON);
+        EXPECT_EQ(winfo.flView & 0x3F, ULONG(WV_ICON));
+        CNRINFO ci = {};
+        WinSendMsg(hwndList, CM_QUERYCNRINFO, &ci, MPFROMSHORT(sizeof(CNRINFO)));
+        EXPECT_EQ(ci.flWindowAttr & (CV_ICON | CV_DETAIL | CV_NAME | CV_TEXT), ULONG(CV_ICON));
+
+        Click(hwndPage, IDM_AUTOSORT);
+        EXPECT_TRUE(winfo.flOptions & WO_AUTOSORT);
+        std::vector<std::string> names;
+        for (PFILEREC p = NextRecord(hwndList, nullptr); p; p = NextRecord(hwndList, p))
+            names.push_back(p->pszFileName);
+        EXPECT_EQ(names, (launchertest::Words{"A.TXT", "B.TXT", "C.TXT"}));
+        WinSendMsg(hwndList, CM_QUERYCNRINFO, &ci, MPFROMSHORT(sizeof(CNRINFO)));
+        EXPECT_NE(ci.pSortRecord, nullptr);
+        Click(hwndPage, IDM_AUTOSORT);
+        WinSendMsg(hwndList, CM_QUERYCNRINFO, &ci, MPFROMSHORT(sizeof(CNRINFO)));
+        EXPECT_EQ(ci.pSortRecord, nullptr);
+    });
+}
+
+TEST_F(NotebookTest, StatusPagesActAtOnce)
+{
+    StartWithUtilities(1);
+    WithNotebook([&](HWND hwndDlg) {
+        HWND hwndSystem = Page(hwndDlg, 4);
+        RECTL before = rclList;
+        Click(hwndSystem, 1014); // the disk graph panel
+        EXPECT_TRUE(winfo.flOptions & WO_DISKGRAPH);
+        EXPECT_NE(before.yBottom, rclList.yBottom);
+        WinSendDlgItemMsg(hwndSystem, 1021, SPBM_SETCURRENTVALUE, MPFROMLONG(7), 0);
+        EXPECT_EQ(msRefresh, 7000u);
+        pm::test::AnswerNextMessageBox([](const pm::test::MessageBoxRecord &) { return ULONG(MBID_OK); });
+        Type(hwndSystem, 1016, "C:\\NOSUCH.TXT");
+        EXPECT_EQ(MessageTexts().back(), "Monitor file does not exist.");
+        Type(hwndSystem, 1023, "");
+        EXPECT_EQ(iMonitorDisk, 3u);
+        Type(hwndSystem, 1023, "z");
+        EXPECT_EQ(iMonitorDisk, 26u);
+
+        HWND hwndDate = Page(hwndDlg, 5);
+        Type(hwndDate, 1022, "%H:%M:%S");
+        EXPECT_TRUE(fClockSeconds);
+        Type(hwndDate, 1022, "[%H:%M]");
+        EXPECT_FALSE(fClockSeconds);
+        // The first refresh after the change shows the new format at once.
+        EXPECT_EQ(szDateTimeText[0], '[');
+        Type(hwndDate, 1022, "%H:%M");
+        EXPECT_STREQ(szDateTimeFormat, "%H:%M");
+        EXPECT_NE(std::string(szDateTimeText).find(':'), std::string::npos);
+    });
+}
+
+TEST_F(NotebookTest, ProgramFieldsAreCheckedAndKeepTheOtherFields)
+{
+    StartWithUtilities(3);
+    WithNotebook([&](HWND hwndDlg) {
+        HWND hwndUtil = Page(hwndDlg, 0);
+        Select(WinWindowFromID(hwndUtil, 1011), 1);
+        EXPECT_EQ(Text(hwndUtil, 1516), "Util 1");
+        pm::test::AnswerNextMessageBox([](const pm::test::MessageBoxRecord &) { return ULONG(MBID_OK); });
+        Type(hwndUtil, 1520, "");
+        EXPECT_EQ(MessageTexts().back(), "Executable does not exist.");
+        EXPECT_STREQ(Entries()[1]->pszExe, "C:\\BIN\\RECORD.EXE");
+
+        fs::copy_file(DriveC() / "BIN" / "RECORD.EXE", DriveC() / "BIN" / "OTHER.EXE");
+        HWND hwndBrowse = Page(hwndDlg, 1);
+        Select(WinWindowFromID(hwndBrowse, 1001), 0);
+        Type(hwndBrowse, 1507, "C:\\BIN\\OTHER.EXE");
+        PPROGENTRY pBrowser = Entries().back();
+        EXPECT_STREQ(pBrowser->pszExe, "C:\\BIN\\OTHER.EXE");
+        EXPECT_STREQ(pBrowser->pszTitle, "Browser");
+        EXPECT_STREQ(pBrowser->pszFileMask, "*.txt");
+        EXPECT_STREQ(pBrowser->pszParams, "-v");
+        EXPECT_STREQ(pBrowser->pszWorkDir, "C:\\BIN");
+        EXPECT_STREQ(pBrowser->pszOpenDir, "C:\\");
+        Click(hwndBrowse, 1009);
+        EXPECT_TRUE(pBrowser->flEntry & PE_PASSALL);
+        Click(hwndBrowse, ID_SESSWINDOW);
+        EXPECT_EQ(pBrowser->idSession, ID_SESSWINDOW);
+    });
+}
+
+TEST_F(NotebookTest, ANewIconFileChangesTheRecordsAndTheButtonsIconAtOnce)
+{
+    StartWithUtilities(1);
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString((DriveC() / "RED.PNG").string())));
+    HPOINTER hptrRed = WinLoadFileIcon("C:\\RED.PNG", FALSE);
+    HPOINTER hptrProgram = WinLoadFileIcon("C:\\BIN\\RECORD.EXE", FALSE);
+    ASSERT_NE(hptrRed, hptrProgram);
+    WithNotebook([&](HWND hwndDlg) {
+        HWND hwndUtil = Page(hwndDlg, 0);
+        HWND hwndCnr = WinWindowFromID(hwndUtil, 1011);
+        Select(hwndCnr, 0);
+        PPROGENTRY pEntry = Entries()[0];
+        auto prec = (PMINIRECORDCORE)Record(hwndCnr, 0);
+        EXPECT_EQ(prec->hptrIcon, hptrProgram);
+        Type(hwndUtil, 1518, "C:\\RED.PNG");
+        EXPECT_EQ(prec->hptrIcon, hptrRed);
+        EXPECT_EQ(ButtonIcon(pEntry->hwndButton), hptrRed);
+        Type(hwndUtil, 1518, "");
+        EXPECT_EQ(prec->hptrIcon, hptrProgram);
+        EXPECT_EQ(ButtonIcon(pEntry->hwndButton), hptrProgram);
+    });
+}
+
+TEST_F(NotebookTest, AddPutsTheFilesAfterTheSelectedEntryAndRemoveClosesTheGap)
+{
+    StartWithUtilities(3);
+    for (const char *name : {"A.EXE", "B.EXE", "C.EXE"})
+        fs::copy_file(DriveC() / "BIN" / "RECORD.EXE", DriveC() / "BIN" / name);
+    WithNotebook([&](HWND hwndDlg) {
+        HWND hwndUtil = Page(hwndDlg, 0);
+        HWND hwndCnr = WinWindowFromID(hwndUtil, 1011);
+        Select(hwndCnr, 1);
+        pm::test::AnswerNextFileDialog({"C:\\BIN\\A.EXE", "C:\\BIN\\B.EXE", "C:\\BIN\\C.EXE"});
+        WinSendMsg(hwndUtil, WM_COMMAND, MPFROMSHORT(ID_ADDPROGRAM), 0);
+        EXPECT_EQ(Titles(PE_UTILITY), (launchertest::Words{"Util 0", "Util 1", "C:\\BIN\\A.EXE", "C:\\BIN\\B.EXE",
+                                                            "C:\\BIN\\C.EXE", "Util 2"}));
+        EXPECT_EQ(Entries()[4]->idSession, ID_SESSDEFAULT);
+        EXPECT_EQ(Text(hwndUtil, 1516), "C:\\BIN\\C.EXE");
+        EXPECT_EQ(cUtilities, 6);
+
+        Select(hwndCnr, 1);
+        HWND hwndButton = Entries()[1]->hwndButton;
+        LONG xThird = 0;
+        SWP swp;
+        WinQueryWindowPos(Entries()[2]->hwndButton, &swp);
+        xThird = swp.x;
+        WinSendMsg(hwndUtil, WM_COMMAND, MPFROMSHORT(ID_REMOVEPROGRAM), 0);
+        EXPECT_FALSE(WinIsWindow(hab, hwndButton));
+        EXPECT_EQ(cUtilities, 5);
+        EXPECT_EQ(Titles(PE_UTILITY).at(1), "C:\\BIN\\A.EXE");
+        WinQueryWindowPos(Entries()[1]->hwndButton, &swp);
+        EXPECT_LT(swp.x, xThird);
+        // The next entry is selected and shown, so no field edits a removed one.
+        EXPECT_EQ(Text(hwndUtil, 1516), "C:\\BIN\\A.EXE");
+    });
+    Close();
+    Start();
+    EXPECT_EQ(Titles(PE_UTILITY).size(), 5u);
+}
+
+TEST_F(NotebookTest, DraggingTheThirdUtilityBehindTheFirstReordersTheButtonsAndSurvivesARestart)
+{
+    StartWithUtilities(3);
+    WithNotebook([&](HWND hwndDlg) {
+        HWND hwndUtil = Page(hwndDlg, 0);
+        HWND hwndCnr = WinWindowFromID(hwndUtil, 1011);
+        HWND hwndOtherCnr = WinWindowFromID(Page(hwndDlg, 1), 1001);
+        ASSERT_TRUE(RunUntil([&] { return RecordPoint(hwndCnr, 2).x > 0; }));
+        POINTL ptFirst = RecordPoint(hwndCnr, 0);
+        MRESULT mrOther = 0, mrOwn = 0;
+        DragFrom(hwndUtil, hwndCnr, 2, [&](pm::test::DragDriver &drag) {
+            mrOther = drag.Over(hwndOtherCnr, 5, 5);
+            mrOwn = drag.Over(hwndCnr, ptFirst.x, ptFirst.y);
+            drag.Drop(hwndCnr, ptFirst.x, ptFirst.y);
+        });
+        EXPECT_EQ(SHORT1FROMMR(mrOther), DOR_NEVERDROP);
+        EXPECT_EQ(LONGFROMMR(mrOwn), 0x200001u);
+        EXPECT_EQ(Titles(PE_UTILITY), (launchertest::Words{"Util 0", "Util 2", "Util 1"}));
+        EXPECT_LT(ButtonX(Entries()[1]), ButtonX(Entries()[2]));
+
+        // Dropped on its own place, an entry stays where it is.
+        POINTL ptLast = RecordPoint(hwndCnr, 2);
+        DragFrom(hwndUtil, hwndCnr, 2, [&](pm::test::DragDriver &drag) {
+            drag.Over(hwndCnr, ptLast.x, ptLast.y);
+            drag.Drop(hwndCnr, ptLast.x, ptLast.y);
+        });
+        EXPECT_EQ(Titles(PE_UTILITY), (launchertest::Words{"Util 0", "Util 2", "Util 1"}));
+    });
+    Close();
+    Start();
+    EXPECT_EQ(Titles(PE_UTILITY), (launchertest::Words{"Util 0", "Util 2", "Util 1"}));
+    EXPECT_EQ(Titles(PE_BROWSER), (launchertest::Words{"Browser"}));
+}
+
+} // namespace
