@@ -21,29 +21,6 @@ echo "first file" >"$data/ALPHA.TXT"
 echo "the second file" >"$data/BETA.TXT"
 received="$root/received.txt"
 
-fail() {
-    echo "dragdrop: $*" >&2
-    screenshot dragdrop-failed
-    exit 1
-}
-
-key_main() {
-    xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" 2>/dev/null || true
-    xdotool key "$@"
-}
-
-answer_file_dialog() {
-    local id
-    id=$(wait_window "$1") || fail "no file dialog '$1'"
-    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null || true
-    sleep 0.3
-    xdotool key ctrl+a
-    xdotool type --delay 20 "$2"
-    xdotool key Return
-    wait_for 20 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^$1\$' 2>/dev/null)\" ]" ||
-        fail "the dialog '$1' did not close"
-}
-
 # drag X1 Y1 X2 Y2: presses the left button at the first point of the
 # screen, moves in steps to the second and lets go there.
 drag() {

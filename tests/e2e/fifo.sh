@@ -15,12 +15,6 @@ export QUORVANE_ROOT="$root"
 mkdir -p "$root/drive_c/DATA"
 mkfifo "$root/drive_c/DATA/PIPE.TWK"
 
-fail() {
-    echo "fifo: $*" >&2
-    screenshot fifo-failed
-    exit 1
-}
-
 # quorvane_windows: the ids of the visible windows titled "Quorvane", the
 # main window and the message box alike.
 quorvane_windows() {
@@ -44,7 +38,7 @@ for id in $(quorvane_windows); do
         box=$id
     fi
 done
-xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box" 2>/dev/null || true
+focus_window "$box"
 xdotool key Return
 wait_for 20 bash -c "[ \$(xdotool search --onlyvisible --name '^Quorvane\$' 2>/dev/null | wc -l) -eq 1 ]" ||
     fail "the message box did not close"

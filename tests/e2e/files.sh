@@ -18,32 +18,6 @@ mkdir -p "$data"
 echo "first file" >"$data/ALPHA.TXT"
 echo "the second file" >"$data/BETA.TXT"
 
-fail() {
-    echo "files: $*" >&2
-    screenshot files-failed
-    exit 1
-}
-
-# key_main KEYS: sends keys to the main window once it has the focus.
-key_main() {
-    xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" 2>/dev/null || true
-    xdotool key "$@"
-}
-
-# answer_file_dialog TITLE TEXT: types TEXT into the file dialog's name
-# field and presses Enter; waits for the dialog to go.
-answer_file_dialog() {
-    local id
-    id=$(wait_window "$1") || fail "no file dialog '$1'"
-    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null || true
-    sleep 0.3
-    xdotool key ctrl+a
-    xdotool type --delay 20 "$2"
-    xdotool key Return
-    wait_for 20 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^$1\$' 2>/dev/null)\" ]" ||
-        fail "the dialog '$1' did not close"
-}
-
 "$program" >"$E2E_OUT/files.log" 2>&1 &
 pid=$!
 accept_dialog "Profile Location"

@@ -22,23 +22,12 @@ echo three >"$data/SUB/DEEP/THREE.TXT"
 echo other >"$data/OTHER.DOC"
 echo hidden >"$data/.cache/HIDDEN.TXT"
 
-fail() {
-    echo "find: $*" >&2
-    screenshot find-failed
-    exit 1
-}
-
-key_main() {
-    xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" 2>/dev/null || true
-    xdotool key "$@"
-}
-
 # type_into TITLE TEXT: replaces the focused field's text in the window
 # TITLE with TEXT and presses Enter.
 type_into() {
     local id
     id=$(wait_window "$1") || fail "no window '$1'"
-    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null || true
+    focus_window "$id"
     sleep 0.3
     xdotool key ctrl+a
     xdotool type --delay 20 "$2"

@@ -58,7 +58,7 @@ help=""
 deadline=$((SECONDS + 20))
 while [ -z "$help" ]; do
     [ $SECONDS -ge $deadline ] && { echo "F1 showed no help" >&2; cat "$E2E_OUT/install-run.log" >&2; exit 1; }
-    xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" 2>/dev/null || true
+    focus_window "$wid"
     xdotool key F1
     wait_for 3 bash -c "[ -n \"\$(xdotool search --onlyvisible --name '^Quorvane Help' 2>/dev/null)\" ]" || true
     help=$(xdotool search --onlyvisible --name '^Quorvane Help' 2>/dev/null | head -n 1)

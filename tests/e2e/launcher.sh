@@ -30,17 +30,11 @@ echo "the second file" >"$root/drive_c/DATA/BETA.TXT"
     printf '\000\000\000\000'
 } >"$root/drive_c/DATA/TWO.TWK"
 
-fail() {
-    echo "launcher: $*" >&2
-    screenshot launcher-failed
-    exit 1
-}
-
 "$program" 'C:\DATA\TWO.TWK' >"$E2E_OUT/launcher.log" 2>&1 &
 pid=$!
 accept_dialog "Profile Location"
 wid=$(wait_window Quorvane)
-xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" 2>/dev/null || true
+focus_window "$wid"
 xdotool key ctrl+l
 sleep 1
 screenshot launcher

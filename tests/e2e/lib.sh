@@ -4,6 +4,8 @@ set -euo pipefail
 
 E2E_OUT="${E2E_OUT:-$PWD/e2e}"
 mkdir -p "$E2E_OUT"
+# The test's name in failure messages and its failure screenshot.
+E2E_NAME="${E2E_NAME:-$(basename "$0" .sh)}"
 
 # start_x: starts Xvfb on a free display and exports DISPLAY. The server
 # must still be running once it answers: a display whose old server is still
@@ -67,6 +69,38 @@ screenshot() {
     import -window root "$E2E_OUT/$1.png"
 }
 
+# fail MESSAGE: says what went wrong, keeps a screenshot and ends the test.
+fail() {
+    echo "$E2E_NAME: $*" >&2
+    screenshot "$E2E_NAME-failed"
+    exit 1
+}
+
+# focus_window ID: gives the window the focus (a key sent before that is lost).
+focus_window() {
+    xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1" 2>/dev/null || true
+}
+
+# key_main KEYS: sends keys to the main window, $wid, once it has the focus.
+key_main() {
+    focus_window "$wid"
+    xdotool key "$@"
+}
+
+# answer_file_dialog TITLE TEXT: types TEXT into the file dialog's name
+# field and presses Enter; waits for the dialog to go.
+answer_file_dialog() {
+    local id
+    id=$(wait_window "$1") || fail "no file dialog '$1'"
+    focus_window "$id"
+    sleep 0.3
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$2"
+    xdotool key Return
+    wait_for 20 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^$1\$' 2>/dev/null)\" ]" ||
+        fail "the dialog '$1' did not close"
+}
+
 # accept_dialog TITLE: waits for the window and presses Enter in it until it
 # goes away (a key sent before the window has the focus is lost); fails
 # after 20 s.
@@ -75,7 +109,7 @@ accept_dialog() {
     id=$(wait_window "$1") || return 1
     while [ -n "$id" ]; do
         [ $SECONDS -ge $deadline ] && { echo "'$1' did not close on Enter" >&2; return 1; }
-        xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null || true
+        focus_window "$id"
         xdotool key Return
         local until=$((SECONDS + 2))
         while [ -n "$id" ] && [ $SECONDS -lt $until ]; do

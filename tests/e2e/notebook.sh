@@ -15,16 +15,6 @@ trap 'stop_x; rm -rf "$root"' EXIT
 export QUORVANE_ROOT="$root"
 ini="$root/drive_c/OS2/Tarnwick.ini"
 
-fail() {
-    echo "notebook: $*" >&2
-    screenshot notebook-failed
-    exit 1
-}
-
-focus() {
-    xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1" 2>/dev/null || true
-}
-
 "$program" >"$E2E_OUT/notebook.log" 2>&1 &
 pid=$!
 accept_dialog "Profile Location" || fail "no Profile Location dialog"
@@ -33,11 +23,11 @@ wid=$(wait_window Quorvane) || fail "no main window"
 deadline=$((SECONDS + 30))
 until book=$(window_named "Quorvane - Settings") && [ -n "$book" ]; do
     [ $SECONDS -ge $deadline ] && fail "Alt+T opened no notebook"
-    focus "$wid"
+    focus_window "$wid"
     xdotool key alt+t
     wait_for 2 bash -c "xdotool search --name '^Quorvane - Settings\$' >/dev/null" || true
 done
-focus "$book"
+focus_window "$book"
 
 # The pixels of a picture, whatever its file's time stamps.
 pixels() { convert "$1" rgba:- | md5sum; }

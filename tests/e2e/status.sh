@@ -14,12 +14,6 @@ trap 'stop_x; rm -rf "$root"' EXIT
 export QUORVANE_ROOT="$root"
 ini="$root/drive_c/OS2/Tarnwick.ini"
 
-fail() {
-    echo "status: $*" >&2
-    screenshot status-failed
-    exit 1
-}
-
 # stop_program PID: SIGTERM, then the program's shutdown runs.
 stop_program() {
     kill -TERM "$1"
@@ -33,7 +27,7 @@ accept_dialog "Profile Location"
 wid=$(wait_window Quorvane)
 until "$prfutil" "$ini" get Tarnwick Winfo >/dev/null 2>&1; do
     [ $SECONDS -ge 60 ] && fail "Save Window stored no Winfo"
-    xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" 2>/dev/null || true
+    focus_window "$wid"
     xdotool key alt+w
     wait_for 2 bash -c "'$prfutil' '$ini' get Tarnwick Winfo >/dev/null 2>&1" || true
 done

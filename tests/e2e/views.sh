@@ -33,17 +33,6 @@ names=("name with blanks.txt" "_under.txt" ALPHA.TXT BRAVO.TXT CHARLIE.TXT DELTA
     printf '\000\000\000\000'
 } >"$data/LONG.TWK"
 
-fail() {
-    echo "views: $*" >&2
-    screenshot views-failed
-    exit 1
-}
-
-key_main() {
-    xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" 2>/dev/null || true
-    xdotool key "$@"
-}
-
 # min_size: the minimum size the window asks the window manager for, "W H".
 min_size() {
     xprop -id "$wid" WM_NORMAL_HINTS | sed -n 's/.*minimum size: \([0-9]*\) by \([0-9]*\).*/\1 \2/p'
