@@ -75,6 +75,17 @@ VOID FreeQueueInfo(PPRQINFO3 pprq)
     memset(pprq, 0, sizeof *pprq);
 }
 
+PSZ CopyDriverName(const PRQINFO3 *pprq)
+{
+    PSZ pszDriver = strdup(pprq->pszDriverName ? pprq->pszDriverName : "");
+    if (!pszDriver)
+        return NULL;
+    PSZ pszDot = strchr(pszDriver, '.');
+    if (pszDot)
+        *pszDot = '\0';
+    return pszDriver;
+}
+
 // The system default queue: "PM_SPOOLER" "QUEUE" without its part after ';'.
 static VOID QueryDefaultQueue(PSZ pszDefault, ULONG cb)
 {

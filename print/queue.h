@@ -21,6 +21,9 @@ BOOL ResolvePrintQueue(PSZ pszQueue, PPRQINFO3 pprq);
 BOOL CopyQueueInfo(PPRQINFO3 pprqDest, const PRQINFO3 *pprqSrc);
 // Frees what CopyQueueInfo allocated and clears the record.
 VOID FreeQueueInfo(PPRQINFO3 pprq);
+// A heap copy of the queue's driver name without its ".device" part, as
+// DevOpenDC wants it; NULL when memory runs out.
+PSZ CopyDriverName(const PRQINFO3 *pprq);
 // Every queue as SplEnumQueue level 3 gives them, in one heap block that
 // FreeQueueList releases; NULL (and *pcQueues 0) when there is none.
 PPRQINFO3 EnumQueues(PULONG pcQueues);

@@ -29,12 +29,9 @@ typedef struct _PRINTCOLUMN {
 HPS OpenPrinterPS(HWND hwnd, const PRQINFO3 *pprq, PCSZ pszDocument)
 {
     HAB habPrint = WinQueryAnchorBlock(hwnd);
-    PSZ pszDriver = strdup(pprq->pszDriverName);
+    PSZ pszDriver = CopyDriverName(pprq);
     if (!pszDriver)
         return NULLHANDLE;
-    PSZ pszDot = strchr(pszDriver, '.');
-    if (pszDot)
-        *pszDot = '\0';
     DEVOPENSTRUC dop;
     memset(&dop, 0, sizeof dop);
     dop.pszLogAddress = pprq->pszName;

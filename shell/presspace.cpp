@@ -1,6 +1,8 @@
 // Information presentation spaces and their device contexts.
 #include "presspace.h"
 
+#include "print/queue.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -8,12 +10,9 @@
 // without its device part.
 static HDC OpenQueueInfoDC(HAB habDC, const PRQINFO3 *pprq)
 {
-    PSZ pszDriver = strdup(pprq->pszDriverName ? pprq->pszDriverName : "");
+    PSZ pszDriver = CopyDriverName(pprq);
     if (!pszDriver)
         return NULLHANDLE;
-    PSZ pszDot = strchr(pszDriver, '.');
-    if (pszDot)
-        *pszDot = '\0';
     DEVOPENSTRUC dop;
     memset(&dop, 0, sizeof dop);
     dop.pszLogAddress = pprq->pszName;
