@@ -72,16 +72,18 @@ stop() {
 trap stop EXIT
 
 export CUPS_SERVER="$dir/cups.sock"
+# lpstat -r exits 0 either way; only its text says whether cupsd answers.
+running() { [ "$(lpstat -r 2>/dev/null)" = "scheduler is running" ]; }
 for _ in $(seq 1 200); do
-    lpstat -r >/dev/null 2>&1 && break
+    running && break
     kill -0 "$pid" 2>/dev/null || { echo "print_cups: cupsd ended:"; cat "$dir/log/stdout" "$dir/log/error_log" 2>/dev/null; exit 1; }
     sleep 0.1
 done
-lpstat -r >/dev/null || { echo "print_cups: cupsd does not answer"; exit 1; }
+running || { echo "print_cups: cupsd does not answer"; exit 1; }
 
 queue=QuorvaneTest
-lpadmin -p "$queue" -E -v cups-pdf:/ -P "$ppd" -D "Test PDF printer" 2>/dev/null
-lpadmin -d "$queue"
+lpadmin -p "$queue" -E -v cups-pdf:/ -P "$ppd" -D "Test PDF printer" || { echo "print_cups: lpadmin could not add the queue"; exit 1; }
+lpadmin -d "$queue" || { echo "print_cups: lpadmin could not make the queue the default"; exit 1; }
 
 home=$(getent passwd "$(id -un)" | cut -d: -f6)
 out=$(sed -n 's/^Out[[:space:]]*//p' /etc/cups/cups-pdf.conf | tail -n1)
