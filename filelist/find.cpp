@@ -18,9 +18,14 @@
 #define CCHDIRBUF (CCHMAXPATH + 1) // the walk's directory buffer: a path and a backslash
 #define CB_FINDSTACK 65536
 #define CANCEL_WAIT_MS 5000
+// The pattern field takes more than a path, so that a longer pattern pasted
+// into it is refused whole instead of being cut to another path.
+#define CCHPATTERNFIELD (2 * CCHMAXPATH)
 
 // Set when the search has reported a path too long to follow.
 static BOOL fReportedLongPath;
+// Set while the search is below the directory it started in.
+static BOOL fBelowStart;
 
 BOOL IsFindPattern(PCSZ pszPattern)
 {
@@ -115,7 +120,10 @@ static BOOL SearchSubdirectories(PSZ pszDir, PCSZ pszMask, BOOL fFoundHere, PULO
                     WinPostMsg(hwndList, CM_INVALIDATEDETAILFIELDINFO, 0, 0);
                     WinPostMsg(hwndList, CM_ARRANGE, 0, 0);
                 }
+                BOOL fWasBelow = fBelowStart;
+                fBelowStart = TRUE;
                 fOk = SearchDirectory(pszDir, pszMask, pcFiles, pcbFiles);
+                fBelowStart = fWasBelow;
                 // Back to this directory's name (C:\SUB becomes C:); the
                 // next subdirectory is entered by its full path.
                 PSZ pszCut = strrchr(pszDir + 1, '\\');
@@ -134,7 +142,12 @@ static BOOL SearchSubdirectories(PSZ pszDir, PCSZ pszMask, BOOL fFoundHere, PULO
 BOOL SearchDirectory(PSZ pszDir, PCSZ pszMask, PULONG pcFiles, PULONG pcbFiles)
 {
     PostDirectory(pszDir);
-    if (DosSetCurrentDir(pszDir) != NO_ERROR) {
+    APIRET rc = DosSetCurrentDir(pszDir);
+    // A subdirectory removed since it was listed is no longer part of the
+    // tree: the walk goes on without it.
+    if (fBelowStart && (rc == ERROR_PATH_NOT_FOUND || rc == ERROR_FILE_NOT_FOUND))
+        return TRUE;
+    if (rc != NO_ERROR) {
         CHAR szText[CCHMAXPATH + 32];
         snprintf(szText, sizeof szText, "Error accessing %s.", pszDir);
         MsgError(HWND_DESKTOP, SZ_TITLE, szText);
@@ -179,6 +192,7 @@ VOID FindThread(PVOID pvArg)
         if (DosQueryCurrentDir(ulSearchDisk, (PBYTE)szOldDir + 1, &cb) != NO_ERROR)
             szOldDir[1] = '\0';
         fReportedLongPath = FALSE;
+        fBelowStart = FALSE;
         DosSetDefaultDisk(ulSearchDisk);
         fOk = SearchDirectory(pszDir, pszMask, &cFiles, &cbFiles);
         DosSetCurrentDir(szOldDir);
@@ -228,6 +242,7 @@ static BOOL InitFindDlg(HWND hwnd)
     WinSetDlgItemText(hwnd, ID_FINDDIR, " ");
     WinSetDlgItemText(hwnd, ID_FINDCOUNT, " ");
     HWND hwndPattern = WinWindowFromID(hwnd, ID_FINDPATTERN);
+    WinSendMsg(hwndPattern, EM_SETTEXTLIMIT, MPFROMSHORT(CCHPATTERNFIELD), 0);
     if (apszFind[0][0])
         strcpy(findPattern, apszFind[0]);
     WinSetWindowText(hwndPattern, findPattern);
@@ -253,7 +268,13 @@ static VOID RememberPattern(HWND hwnd)
 
 static VOID StartSearch(HWND hwnd)
 {
-    WinQueryDlgItemText(hwnd, ID_FINDPATTERN, CCHMAXPATH, findWork);
+    CHAR szPattern[CCHPATTERNFIELD + 1];
+    WinQueryDlgItemText(hwnd, ID_FINDPATTERN, sizeof szPattern, szPattern);
+    if (strlen(szPattern) >= CCHMAXPATH) {
+        MsgError(hwnd, SZ_TITLE, "The pattern is longer than 259 characters.");
+        return;
+    }
+    strcpy(findWork, szPattern);
     if (!IsFindPattern(findWork)) {
         MsgError(hwnd, SZ_TITLE, "Must be in the format: drive:\\[path\\]file mask.");
         return;

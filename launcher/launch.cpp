@@ -258,11 +258,11 @@ static VOID AppendDoublingQuotes(PTEXTBUF ptb, PCSZ psz)
     }
 }
 
-// A path that holds a blank (or a double quote, which the platform would
-// take for one) goes between double quotes, a quote inside doubled.
+// A path that holds a blank or a tab (the platform splits words at both) or
+// a double quote goes between double quotes, a quote inside doubled.
 static VOID AppendPath(PTEXTBUF ptb, PCSZ pszDir, PCSZ pszName)
 {
-    BOOL fQuote = strpbrk(pszDir, " \"") || strpbrk(pszName, " \"");
+    BOOL fQuote = strpbrk(pszDir, " \t\"") || strpbrk(pszName, " \t\"");
     if (fQuote)
         AppendText(ptb, "\"");
     AppendDoublingQuotes(ptb, pszDir);

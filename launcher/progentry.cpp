@@ -34,11 +34,22 @@ static VOID FreeEntryStrings(PPROGENTRY pEntry)
     }
 }
 
+// A name past the path limit may well exist, but can never be started:
+// the question says which of the two it is, and names it whole.
 static BOOL AskDiscardMissing(PCSZ pszExe)
 {
-    CHAR szText[CCHPATHBUF + 64];
-    snprintf(szText, sizeof szText, "%s does not exist. Discard this item ?", pszExe);
-    return MsgYesNo(HWND_DESKTOP, SZ_TITLE, szText);
+    BOOL fTooLong = strlen(pszExe) >= CCHMAXPATH;
+    size_t cbText = strlen(pszExe) + 96;
+    PSZ pszText = (PSZ)malloc(cbText);
+    if (!pszText)
+        return FALSE;
+    snprintf(pszText, cbText,
+             fTooLong ? "%s is longer than 259 characters and cannot be started. Discard this item ?"
+                      : "%s does not exist. Discard this item ?",
+             pszExe);
+    BOOL fDiscard = MsgYesNo(HWND_DESKTOP, SZ_TITLE, pszText);
+    free(pszText);
+    return fDiscard;
 }
 
 static VOID AppendEntry(PPROGENTRY pEntry)

@@ -48,7 +48,7 @@ typedef struct _PROGFIELD {
 
 static const PROGFIELD aFields[] = {
     {1516, 1501, &PROGENTRY::pszTitle, 0, NULL, FALSE, CCH_FIELDTEXT},
-    {1520, 1507, &PROGENTRY::pszExe, VF_REQUIRED | VF_FILE, "Executable does not exist.", TRUE, 0},
+    {1520, 1507, &PROGENTRY::pszExe, VF_REQUIRED | VF_FILE, "Executable does not exist.", TRUE, CCH_FIELDTEXT},
     {1517, 1502, &PROGENTRY::pszParams, 0, NULL, FALSE, CCH_FIELDTEXT},
     {1519, 1503, &PROGENTRY::pszWorkDir, VF_DIRECTORY, "Working directory does not exist.", FALSE, CCH_FIELDTEXT},
     {1518, 1506, &PROGENTRY::pszIconFile, VF_FILE, "Icon file does not exist.", TRUE, CCH_FIELDTEXT},
@@ -224,8 +224,11 @@ static VOID ChangeField(HWND hwndPage, USHORT idPage, const PROGFIELD &field)
     if (!prec)
         return;
     PPROGENTRY pEntry = prec->pEntry;
-    if (ValidateEntryField(hwndPage, FieldId(field, idPage), &(pEntry->*field.ppsz), field.flCheck | VF_STORE_REALLOC)) {
-        MsgError(HWND_DESKTOP, SZ_TITLE, field.pszError);
+    ULONG ulError =
+        ValidateEntryField(hwndPage, FieldId(field, idPage), &(pEntry->*field.ppsz), field.flCheck | VF_STORE_REALLOC);
+    if (ulError) {
+        if (ulError != VFE_TOOLONG)
+            MsgError(HWND_DESKTOP, SZ_TITLE, field.pszError);
         return;
     }
     if (field.fIcon)

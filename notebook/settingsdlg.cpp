@@ -9,6 +9,7 @@
 #include "shell/helpers.h"
 #include "shell/settings.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -206,6 +207,22 @@ static ULONG CheckEntryText(PCSZ pszText, ULONG fl)
     return 0;
 }
 
+// A path that long is no path here; cutting it would name another one.
+static BOOL IsPathTooLong(PCSZ pszText, ULONG fl)
+{
+    BOOL fPath = (fl & (VF_DIRECTORY | VF_FILE)) || !(fl & VF_STORE_REALLOC);
+    if (!fPath || strlen(pszText) < CCHMAXPATH)
+        return FALSE;
+    size_t cbText = strlen(pszText) + 64;
+    PSZ pszMessage = (PSZ)malloc(cbText);
+    if (pszMessage) {
+        snprintf(pszMessage, cbText, "This name is longer than 259 characters and is not taken:\n%s", pszText);
+        MsgError(HWND_DESKTOP, SZ_TITLE, pszMessage);
+        free(pszMessage);
+    }
+    return TRUE;
+}
+
 ULONG ValidateEntryField(HWND hwndDlg, ULONG id, PSZ *ppsz, ULONG fl)
 {
     LONG cch = WinQueryDlgItemTextLength(hwndDlg, id);
@@ -213,7 +230,7 @@ ULONG ValidateEntryField(HWND hwndDlg, ULONG id, PSZ *ppsz, ULONG fl)
     if (!pszText)
         return VFE_EMPTY;
     WinQueryDlgItemText(hwndDlg, id, cch + 1, pszText);
-    ULONG ulError = CheckEntryText(pszText, fl);
+    ULONG ulError = IsPathTooLong(pszText, fl) ? VFE_TOOLONG : CheckEntryText(pszText, fl);
     if (!ulError) {
         if (fl & VF_STORE_REALLOC)
             ReplaceString(ppsz, pszText);

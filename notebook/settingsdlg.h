@@ -19,12 +19,15 @@
 #define VFE_EMPTY 0x0001
 #define VFE_NODIRECTORY 0x0020
 #define VFE_NOPATH 0x0040
+#define VFE_TOOLONG 0x0100 // a path over 259 characters, already reported
 
 MRESULT EXPENTRY SettingsDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT EXPENTRY SettingsPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Reads control id of a dialog and, when its text passes the checks of fl,
 // stores it in *ppsz; without VF_STORE_REALLOC *ppsz must hold the text.
-// An empty text passes every check but VF_REQUIRED. On failure *ppsz keeps
-// its old value. Returns 0 or a VFE_* code.
+// An empty text passes every check but VF_REQUIRED. A path (VF_DIRECTORY,
+// VF_FILE, or a text stored into a path buffer) over 259 characters is
+// refused with a message naming it. On failure *ppsz keeps its old value.
+// Returns 0 or a VFE_* code.
 ULONG ValidateEntryField(HWND hwndDlg, ULONG id, PSZ *ppsz, ULONG fl);

@@ -65,7 +65,8 @@ VOID InitSystemPage(HWND hwndPage)
     CHAR szDisk[2] = {(CHAR)('A' + iMonitorDisk - 1), '\0'};
     WinSendDlgItemMsg(hwndPage, ID_MONITORDISK, EM_SETTEXTLIMIT, MPFROMSHORT(1), 0);
     WinSetDlgItemText(hwndPage, ID_MONITORDISK, szDisk);
-    WinSendDlgItemMsg(hwndPage, ID_MONITORFILE, EM_SETTEXTLIMIT, MPFROMSHORT(CCH_PATHTEXT), 0);
+    // One byte more than a path, so that a longer name is refused, not cut.
+    WinSendDlgItemMsg(hwndPage, ID_MONITORFILE, EM_SETTEXTLIMIT, MPFROMSHORT(CCHPATHBUF), 0);
     WinSetDlgItemText(hwndPage, ID_MONITORFILE, szMonitorFile);
     FieldChanged(hwndPage, ID_MONITORDISK);
     FieldChanged(hwndPage, ID_MONITORFILE);
@@ -97,8 +98,10 @@ static VOID ChangeMonitorDisk(HWND hwndPage)
 
 static VOID ChangeMonitorFile(HWND hwndPage)
 {
-    if (ValidateEntryField(hwndPage, ID_MONITORFILE, &szMonitorFile, VF_FILE)) {
-        MsgError(HWND_DESKTOP, SZ_TITLE, "Monitor file does not exist.");
+    ULONG ulError = ValidateEntryField(hwndPage, ID_MONITORFILE, &szMonitorFile, VF_FILE);
+    if (ulError) {
+        if (ulError != VFE_TOOLONG)
+            MsgError(HWND_DESKTOP, SZ_TITLE, "Monitor file does not exist.");
         return;
     }
     RefreshStatusArea();

@@ -23,6 +23,7 @@
 
 #include <ctype.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 HAB hab;
@@ -197,9 +198,18 @@ static BOOL RemoveSettings(VOID)
 // A name that cannot be a path is refused rather than cut to another name.
 static BOOL TakeListFileArgument(PCSZ pszArg)
 {
-    if (strlen(pszArg) >= CCHPATHBUF) {
-        MsgError(hwndClient, SZ_TITLE,
-                 "The files list named on the command line is not opened: its name is longer than 259 characters.");
+    size_t cchArg = strlen(pszArg);
+    if (cchArg >= CCHPATHBUF) {
+        size_t cbText = cchArg + 112;
+        PSZ pszText = (PSZ)malloc(cbText);
+        if (pszText) {
+            snprintf(pszText, cbText,
+                     "The files list named on the command line is not opened: its name is longer than 259 "
+                     "characters:\n%s",
+                     pszArg);
+            MsgError(hwndClient, SZ_TITLE, pszText);
+            free(pszText);
+        }
         return FALSE;
     }
     strcpy(szListFile, pszArg);

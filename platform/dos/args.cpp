@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 namespace {
 
 void TranslateArguments(int argc, char **argv, char **)
@@ -18,13 +16,10 @@ void TranslateArguments(int argc, char **argv, char **)
     static std::vector<std::string> translated;
     translated.reserve(size_t(argc > 0 ? argc : 0));
     for (int i = 1; i < argc; ++i) {
-        struct stat st;
-        if (!argv[i] || argv[i][0] != '/' || stat(argv[i], &st) != 0)
+        std::string arg = pm::dos::ArgumentInDriveForm(argv[i]);
+        if (!argv[i] || arg == argv[i])
             continue;
-        auto drive = pm::dos::ToDrivePath(argv[i]);
-        if (!drive)
-            continue;
-        translated.push_back(*drive);
+        translated.push_back(std::move(arg));
         argv[i] = translated.back().data();
     }
 }

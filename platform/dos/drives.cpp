@@ -429,7 +429,8 @@ Result<std::string> ToLinuxPath(std::string_view drivePath)
     return LinuxPathFor(*loc);
 }
 
-Result<std::string> ToDrivePath(std::string_view linuxPath)
+// The drive form of a Linux path, whatever its length.
+static Result<std::string> DriveFormOf(std::string_view linuxPath)
 {
     if (linuxPath.empty() || linuxPath[0] != '/')
         return Fail(ERROR_PATH_NOT_FOUND);
@@ -465,9 +466,24 @@ Result<std::string> ToDrivePath(std::string_view linuxPath)
     std::string out{best->letter, ':', '\\'};
     for (char c : rel)
         out += c == '/' ? '\\' : c;
-    if (out.size() > kMaxPath)
+    return out;
+}
+
+Result<std::string> ToDrivePath(std::string_view linuxPath)
+{
+    auto out = DriveFormOf(linuxPath);
+    if (out && out->size() > kMaxPath)
         return Fail(ERROR_FILENAME_EXCED_RANGE);
     return out;
+}
+
+std::string ArgumentInDriveForm(const char *arg)
+{
+    struct stat st;
+    if (!arg || arg[0] != '/' || stat(arg, &st) != 0)
+        return arg ? arg : "";
+    auto drive = DriveFormOf(arg);
+    return drive ? *drive : std::string(arg);
 }
 
 void ResetForTests()

@@ -55,6 +55,13 @@ Result<std::string> ToLinuxPath(std::string_view drivePath);
 // ERROR_FILENAME_EXCED_RANGE when the drive form would exceed 259 bytes.
 Result<std::string> ToDrivePath(std::string_view linuxPath);
 
+// A command-line argument as the program sees it: an absolute Linux path of
+// an existing file or folder in drive form (by ToDrivePath's rule), any
+// other argument as it is. A drive form over 259 bytes comes back whole,
+// for the program to refuse, never as the Linux path that it would take
+// for a path on its current drive.
+std::string ArgumentInDriveForm(const char *arg);
+
 // For tests only: forgets the root, the drives and the current drive and
 // directories, so that the next call reads $QUORVANE_ROOT again. Open file
 // and search handles stay valid.

@@ -3,6 +3,7 @@
 // carries one drag over this process's windows.
 #include "drg/drgsystem.h"
 
+#include "dos/dos.h"
 #include "dos/drives.h"
 #include "win/internal.h"
 
@@ -233,15 +234,17 @@ void Conversation::Drop(HWND hwnd, POINTL desktop)
 // ---------------------------------------------------------------------------
 // Files from other programs
 
-PDRAGINFO MakeFileDraginfo(const std::vector<std::string> &linuxPaths, std::vector<std::string> &refused)
+PDRAGINFO MakeFileDraginfo(const std::vector<std::string> &linuxPaths, RefusedFiles &refused)
 {
     std::vector<std::string> drivePaths;
     for (const std::string &path : linuxPaths) {
         auto drive = pm::dos::ToDrivePath(path);
         if (drive && drive->find('\\') != std::string::npos)
             drivePaths.push_back(*drive);
+        else if (!drive && drive.error() == ERROR_FILENAME_EXCED_RANGE)
+            refused.tooLong.push_back(path);
         else
-            refused.push_back(path);
+            refused.offDrive.push_back(path);
     }
     PDRAGINFO pdinfo = DrgAllocDraginfo(ULONG(drivePaths.size()));
     if (!pdinfo)
@@ -262,14 +265,33 @@ PDRAGINFO MakeFileDraginfo(const std::vector<std::string> &linuxPaths, std::vect
     return pdinfo;
 }
 
-void ReportRefusedFiles(HWND hwndTarget, const std::vector<std::string> &refused)
+// One paragraph of the refusal: its heading, then one path a line.
+static void AppendRefused(std::string &text, const char *heading, const std::vector<std::string> &paths)
+{
+    if (paths.empty())
+        return;
+    if (!text.empty())
+        text += "\n\n";
+    text += heading;
+    for (const std::string &path : paths)
+        text += "\n" + path;
+}
+
+void ReportRefusedFiles(HWND hwndTarget, const RefusedFiles &refused)
 {
     if (refused.empty())
         return;
-    std::string text = refused.size() == 1 ? "This file lies on no drive letter and cannot be dropped here:"
-                                           : "These files lie on no drive letter and cannot be dropped here:";
-    for (const std::string &path : refused)
-        text += "\n" + path;
+    std::string text;
+    AppendRefused(text,
+                  refused.offDrive.size() == 1 ? "This file lies on no drive letter and cannot be dropped here:"
+                                               : "These files lie on no drive letter and cannot be dropped here:",
+                  refused.offDrive);
+    AppendRefused(text,
+                  refused.tooLong.size() == 1
+                      ? "This file's name is longer than 259 characters on its drive and cannot be dropped here:"
+                      : "These files' names are longer than 259 characters on their drives and cannot be dropped "
+                        "here:",
+                  refused.tooLong);
     std::string title;
     if (pm::win::Window *top = pm::win::TopLevelOf(pm::win::Lookup(hwndTarget)))
         title = top->text;

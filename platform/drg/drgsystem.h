@@ -77,13 +77,25 @@ private:
     HWND dropped_ = NULLHANDLE;
 };
 
+// Files from another program that cannot be dropped, by Linux path: those
+// on no drive letter, and those whose drive form would pass 259 bytes.
+struct RefusedFiles {
+    std::vector<std::string> offDrive;
+    std::vector<std::string> tooLong;
+    bool empty() const { return offDrive.empty() && tooLong.empty(); }
+};
+
 // The DRAGINFO of files from another program: one DRM_OS2FILE item per
-// file on a drive letter, with no source window. The Linux paths of files
-// on no drive go to refused. NULL when no file is on a drive.
-PDRAGINFO MakeFileDraginfo(const std::vector<std::string> &linuxPaths, std::vector<std::string> &refused);
-// Tells the user that files from another program lie on no drive; the box
-// is owned by hwndTarget's window and titled by its frame.
-void ReportRefusedFiles(HWND hwndTarget, const std::vector<std::string> &refused);
+// file on a drive letter, with no source window. The others go to refused.
+// NULL when no file can be dropped.
+PDRAGINFO MakeFileDraginfo(const std::vector<std::string> &linuxPaths, RefusedFiles &refused);
+// Tells the user which files from another program cannot be dropped and
+// why; the box is owned by hwndTarget's window and titled by its frame.
+void ReportRefusedFiles(HWND hwndTarget, const RefusedFiles &refused);
+
+// The Linux paths of the local files of a drop's text/uri-list, byte for
+// byte as the URIs name them (a name need not be UTF-8).
+std::vector<std::string> LocalFiles(const QMimeData *mime);
 
 // The file:// URIs of the DRM_OS2FILE items, for other programs.
 std::vector<std::string> FileUrisOf(PDRAGINFO pdinfo);

@@ -99,17 +99,6 @@ Qt::DropAction ActionOf(USHORT op, Qt::DropActions possible)
     return (possible & Qt::CopyAction) ? Qt::CopyAction : (possible & Qt::MoveAction) ? Qt::MoveAction : action;
 }
 
-std::vector<std::string> LocalFiles(const QMimeData *mime)
-{
-    std::vector<std::string> paths;
-    if (!mime || !mime->hasUrls())
-        return paths;
-    for (const QUrl &url : mime->urls())
-        if (url.isLocalFile())
-            paths.push_back(url.toLocalFile().toStdString());
-    return paths;
-}
-
 // Files from another program over this process's windows: their DRAGINFO,
 // held by the drop until it ends, and the files on no drive.
 class FileDrop {
@@ -152,7 +141,7 @@ public:
     }
 
 private:
-    std::vector<std::string> refused_;
+    RefusedFiles refused_;
     PDRAGINFO info_;
     std::unique_ptr<Conversation> conv_;
     bool dropped_ = false;
@@ -254,13 +243,15 @@ QMimeData *MakeMimeData(PDRAGINFO pdinfo)
     mime->setData(kDragFormat, DragTag(pdinfo));
     std::vector<std::string> uris = FileUrisOf(pdinfo);
     if (!uris.empty()) {
-        QList<QUrl> urls;
+        // Written as bytes, not through QUrl, which would put U+FFFD for
+        // the escapes of a name that is not UTF-8.
+        QByteArray list;
         QByteArray copied = "copy";
         for (const std::string &uri : uris) {
-            urls.push_back(QUrl::fromEncoded(QByteArray::fromStdString(uri)));
+            list += QByteArray::fromStdString(uri) + "\r\n";
             copied += "\n" + QByteArray::fromStdString(uri);
         }
-        mime->setUrls(urls);
+        mime->setData("text/uri-list", list);
         mime->setData("x-special/gnome-copied-files", copied);
     }
     return mime;
@@ -361,10 +352,33 @@ std::vector<std::string> FileUrisOf(PDRAGINFO pdinfo)
         if (!folder.empty() && folder.back() != '\\')
             folder += '\\';
         auto linux = pm::dos::ToLinuxPath(folder + name);
-        if (linux)
-            uris.push_back(QUrl::fromLocalFile(QString::fromStdString(*linux)).toEncoded().toStdString());
+        if (linux) {
+            // Every byte of the name survives: bytes that are not UTF-8
+            // and controls such as a line feed become escapes.
+            QByteArray path = QByteArray::fromStdString(*linux).toPercentEncoding("/!$&'()*+,;=:@");
+            uris.push_back("file://" + path.toStdString());
+        }
     }
     return uris;
+}
+
+std::vector<std::string> LocalFiles(const QMimeData *mime)
+{
+    std::vector<std::string> paths;
+    if (!mime || !mime->hasUrls())
+        return paths;
+    for (const QUrl &url : mime->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        if (!url.host().isEmpty() && url.host() != u"localhost") {
+            paths.push_back(url.toLocalFile().toStdString()); // another machine's: named, never found
+            continue;
+        }
+        // The escapes undone byte by byte: toLocalFile() would decode them
+        // as UTF-8 and turn other bytes into U+FFFD, another name.
+        paths.push_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
+    }
+    return paths;
 }
 
 void WatchDrops(QWidget *topLevel)
@@ -389,6 +403,13 @@ size_t PendingDragHandlers()
     auto &s = pm::drg::State();
     std::lock_guard lock(s.mu);
     return s.handlers.size();
+}
+
+MRESULT DropUriList(HWND hwnd, LONG x, LONG y, const std::string &uriList)
+{
+    QMimeData mime;
+    mime.setData("text/uri-list", QByteArray::fromStdString(uriList));
+    return DropFiles(hwnd, x, y, pm::drg::LocalFiles(&mime));
 }
 
 MRESULT DropFiles(HWND hwnd, LONG x, LONG y, const std::vector<std::string> &linuxPaths)

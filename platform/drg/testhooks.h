@@ -37,5 +37,8 @@ size_t PendingDragHandlers();
 // dragged over hwnd at (x, y) and dropped there when the window answers
 // DOR_DROP: the reply of the drag-over.
 MRESULT DropFiles(HWND hwnd, LONG x, LONG y, const std::vector<std::string> &linuxPaths);
+// The same with the files named by a text/uri-list as another program
+// sends it, read as a drop over a window reads it.
+MRESULT DropUriList(HWND hwnd, LONG x, LONG y, const std::string &uriList);
 
 } // namespace pm::test

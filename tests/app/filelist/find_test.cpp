@@ -10,6 +10,7 @@
 #include "shell/settings.h"
 #include "app/globals.h"
 
+#include "dos/drives.h"
 #include "win/internal.h"
 
 #include <QApplication>
@@ -330,6 +331,104 @@ TEST_F(FindTest, CancelStopsTheSearchAndKeepsWhatWasFound)
     EXPECT_GE(found, 20u);
     EXPECT_LT(found, 3000u);
     EXPECT_EQ(listFileCount.load(), found);
+}
+
+// A relative folder name of exactly cch bytes, in parts a file system takes.
+std::string FolderOfLength(size_t cch)
+{
+    std::string rel;
+    while (rel.size() < cch) {
+        if (!rel.empty())
+            rel += '/';
+        rel += std::string(std::min<size_t>(100, cch - rel.size()), 'd');
+    }
+    return rel;
+}
+
+TEST_F(FindTest, APatternOf259CharactersIsSearchedAndOneOf260IsRefusedWhole)
+{
+    size_t cchPrefix = Drive("").size(), cchMask = strlen("\\*.TXT");
+    std::string fits = FolderOfLength(259 - cchPrefix - cchMask), over = FolderOfLength(260 - cchPrefix - cchMask);
+    MakeFile(fits + "/A.TXT", "1");
+    MakeFile(over + "/B.TXT", "22");
+    std::string p259 = Drive(fits + "\\*.TXT"), p260 = Drive(over + "\\*.TXT");
+    ASSERT_EQ(p259.size(), 259u);
+    ASSERT_EQ(p260.size(), 260u);
+
+    AnswerBoxes(1);
+    std::vector<Outcome> outcomes = Search({p259, p260});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"The pattern is longer than 259 characters."});
+    EXPECT_EQ(Paths(), std::vector<std::string>{Drive(fits + "\\A.TXT")});
+    EXPECT_EQ(std::string(apszFind[0]), p259);
+    EXPECT_STREQ(apszFind[1], "");
+    EXPECT_STREQ(findPattern, p259.c_str());
+}
+
+// The list's procedure before the test's subclass, and what the subclass
+// does when the first record arrives from the search thread.
+PFNWP pfnListProc;
+std::function<void()> onFirstInsert;
+
+MRESULT EXPENTRY ListHookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == CM_INSERTRECORD && onFirstInsert) {
+        auto act = std::move(onFirstInsert);
+        onFirstInsert = nullptr;
+        act();
+    }
+    return pfnListProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(FindTest, FoldersRemovedWhileTheSearchWalksThemAreSkippedQuietly)
+{
+    MakeFile("A/1.TXT", "1");
+    MakeFile("A/2.TXT", "22");
+    MakeFile("B/3.TXT", "333");
+    MakeFile("C/D/4.TXT", "4444");
+    // As the first file found reaches the list, every folder goes.
+    onFirstInsert = [this] {
+        for (const char *dir : {"A", "B", "C"})
+            fs::remove_all(Linux(dir));
+    };
+    pfnListProc = WinSubclassWindow(hwndList, ListHookProc);
+    std::vector<Outcome> outcomes = Search({Drive("*.TXT")});
+    WinSubclassWindow(hwndList, pfnListProc);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Paths().size(), 1u);
+    EXPECT_EQ(listFileCount.load(), 1u);
+    EXPECT_EQ(outcomes[0].count.substr(0, 8), "1 files,");
+}
+
+TEST_F(FindTest, AFolderThatCannotBeNamedInDriveFormIsSkippedAndTheWalkGoesOn)
+{
+    // A Linux folder whose name holds a backslash: its drive path names
+    // a folder that is not there, as a folder removed since it was listed.
+    MakeFile("odd\\name/X.TXT", "x");
+    MakeFile("A/1.TXT", "1");
+    MakeFile("Z/2.TXT", "22");
+    std::vector<Outcome> outcomes = Search({Drive("*.TXT")});
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(SortedPaths(), (std::vector<std::string>{Drive("A\\1.TXT"), Drive("Z\\2.TXT")}));
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].count, "2 files, 3 bytes.");
+}
+
+TEST_F(FindTest, ADriveWhoseLinkLeadsNowhereIsNamedAndTheSearchEnds)
+{
+    fs::path link = fs::path(pm::dos::RootFolder()) / "dosdevices" / "q:";
+    pm::dos::ListDrives(); // the root's layout is made on first use
+    fs::remove(link);
+    fs::create_symlink(driveC / work / "nowhere", link);
+    pm::dos::ResetForTests();
+    AnswerBoxes(1);
+    std::vector<Outcome> outcomes = Search({"Q:\\*.TXT"});
+    fs::remove(link);
+    pm::dos::ResetForTests();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Error accessing Q:\\."});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].okEnabled);
+    EXPECT_TRUE(Paths().empty());
 }
 
 } // namespace

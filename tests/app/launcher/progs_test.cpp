@@ -3,6 +3,8 @@
 // program has gone, and the status settings stored beside the entries.
 #include "launchertest.h"
 
+#include <algorithm>
+
 namespace {
 
 using launchertest::LauncherTest;
@@ -183,6 +185,42 @@ TEST_F(LauncherTest, ADeletedProgramIsAskedForAndYesClosesTheGapInTheIds)
             kept.erase(kept.begin() + 1);
         EXPECT_EQ(StoredProgs(), ProgsRecord(kept)) << "answer " << answer;
     }
+}
+
+// Stored programs at the path limit: one of 259 characters starts; one of
+// 260 is asked about as too long (it exists, but no start can name it).
+TEST_F(LauncherTest, AStoredProgramOf259CharactersStartsAndOneOf260IsNamedAsTooLong)
+{
+    auto copyRecorder = [&](size_t cch) { // "C:\\" + folders + "\\R.EXE"
+        std::string rel;
+        while (rel.size() < cch - 9) {
+            if (!rel.empty())
+                rel += '/';
+            rel += std::string(std::min<size_t>(100, cch - 9 - rel.size()), 'r');
+        }
+        fs::create_directories(DriveC() / rel);
+        fs::copy_file(DriveC() / "BIN" / "RECORD.EXE", DriveC() / rel / "R.EXE");
+        std::string drive = "C:\\" + rel + "\\R.EXE";
+        std::replace(drive.begin(), drive.end(), '/', '\\');
+        return drive;
+    };
+    std::string p259 = copyRecorder(259), p260 = copyRecorder(260);
+    ASSERT_EQ(p260.size(), 260u);
+    StoreProgs(ProgsRecord({{"fits", p259}, {"over", p260}}));
+    std::vector<std::string> asked;
+    pm::test::AnswerNextMessageBox([&](const pm::test::MessageBoxRecord &box) {
+        asked.push_back(box.text);
+        return ULONG(MBID_YES);
+    });
+    Start();
+    EXPECT_EQ(asked, std::vector<std::string>{
+                         p260 + " is longer than 259 characters and cannot be started. Discard this item ?"});
+    auto entries = Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(std::string(entries[0]->pszExe), p259);
+    EXPECT_TRUE(LaunchProgram(entries[0], LAUNCH_PLAIN));
+    EXPECT_EQ(WaitForRecords(1).size(), 1u);
+    EXPECT_EQ(MessageTexts().size(), 1u) << "no start failed";
 }
 
 TEST_F(LauncherTest, ADamagedRecordIsReadUpToItsLastWholeEntry)

@@ -13,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QImage>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -379,4 +380,50 @@ TEST_F(NotebookTest, DraggingTheThirdUtilityBehindTheFirstReordersTheButtonsAndS
     EXPECT_EQ(Titles(PE_BROWSER), (launchertest::Words{"Browser"}));
 }
 
+// Paths of 259 and 260 characters in the path fields: the first is taken,
+// the second refused whole with a message that names it (never cut to 259
+// characters, which would name another file).
+TEST_F(NotebookTest, PathFieldsTakeAPathOf259CharactersAndRefuseOneOf260)
+{
+    StartWithUtilities(1);
+    auto makeFile = [&](size_t cch) {
+        std::string rel; // "C:\\" + rel + "\\F.EXE" is cch long
+        while (rel.size() < cch - 9) {
+            if (!rel.empty())
+                rel += '/';
+            rel += std::string(std::min<size_t>(100, cch - 9 - rel.size()), 'd');
+        }
+        fs::create_directories(DriveC() / rel);
+        fs::copy_file(DriveC() / "BIN" / "RECORD.EXE", DriveC() / rel / "F.EXE");
+        std::string drive = "C:\\" + rel + "\\F.EXE";
+        std::replace(drive.begin(), drive.end(), '/', '\\');
+        return drive;
+    };
+    std::string p259 = makeFile(259), p260 = makeFile(260);
+    ASSERT_EQ(p259.size(), 259u);
+    ASSERT_EQ(p260.size(), 260u);
+    std::string refusal = "This name is longer than 259 characters and is not taken:\n" + p260;
+    WithNotebook([&](HWND hwndDlg) {
+        HWND hwndSystem = Page(hwndDlg, 4);
+        Type(hwndSystem, 1016, p259.c_str());
+        EXPECT_EQ(std::string(szMonitorFile), p259);
+        pm::test::AnswerNextMessageBox([](const pm::test::MessageBoxRecord &) { return ULONG(MBID_OK); });
+        Type(hwndSystem, 1016, p260.c_str());
+        ASSERT_EQ(MessageTexts().size(), 1u);
+        EXPECT_EQ(MessageTexts().back(), refusal);
+        EXPECT_EQ(std::string(szMonitorFile), p259);
+
+        HWND hwndUtil = Page(hwndDlg, 0);
+        Select(WinWindowFromID(hwndUtil, 1011), 0);
+        Type(hwndUtil, 1520, p259.c_str());
+        EXPECT_EQ(std::string(Entries()[0]->pszExe), p259);
+        pm::test::AnswerNextMessageBox([](const pm::test::MessageBoxRecord &) { return ULONG(MBID_OK); });
+        Type(hwndUtil, 1520, p260.c_str());
+        ASSERT_EQ(MessageTexts().size(), 2u);
+        EXPECT_EQ(MessageTexts().back(), refusal);
+        EXPECT_EQ(std::string(Entries()[0]->pszExe), p259);
+    });
+}
+
 } // namespace
+

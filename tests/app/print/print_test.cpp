@@ -353,6 +353,25 @@ TEST_F(PrintTest, ANonAsciiFileNamePrintsAsItself)
     EXPECT_NE(pages[0].find("Überblick"), std::string::npos);
 }
 
+// Names a shell would read print as they are, and nothing in them is run;
+// a line feed or bytes that are not UTF-8 do not stop the job or cost the
+// other rows.
+TEST_F(PrintTest, NamesWithShellSignsPrintAsThemselves)
+{
+    const std::vector<std::string> plain = {"semi;colon & more.txt", "$(touch PWNED).txt", "-dash.txt",
+                                            "say \"hi\" it's `x`.txt"};
+    for (const std::string &name : plain)
+        AddFile(name);
+    AddFile("line\nfeed.txt");
+    AddFile("bad\xff\xfe.txt");
+    auto pages = PrintList();
+    ASSERT_EQ(pages.size(), 1u);
+    for (const std::string &name : plain)
+        EXPECT_NE(pages[0].find(name), std::string::npos) << name << "\n" << pages[0];
+    EXPECT_NE(pages[0].find("feed.txt"), std::string::npos) << pages[0];
+    EXPECT_FALSE(fs::exists(fs::current_path() / "PWNED"));
+}
+
 // Watches the dialog: the slider's position after each progress message,
 // and a Cancel pressed after the second one when asked.
 PFNWP pfnPrintDlg;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -254,6 +255,34 @@ TEST_F(DosDrives, LinuxPathsMapToTheDriveOfTheLongestPrefix)
     EXPECT_EQ(pm::dos::ToDrivePath(root.c + "/no/such").error(), ERROR_PATH_NOT_FOUND);
     WriteFile(root.c + "/back\\slash", "x");
     EXPECT_EQ(pm::dos::ToDrivePath(root.c + "/back\\slash").error(), ERROR_INVALID_NAME);
+}
+
+// Command-line arguments: a Linux path of an existing file in drive form,
+// whole even past 259 characters (the program refuses it by its length),
+// never left as a Linux path that would read as a path on drive C:.
+TEST_F(DosDrives, ArgumentsThatAreLinuxPathsComeInDriveFormWhateverTheirLength)
+{
+    auto fileOfDriveLength = [&](size_t cch) { // "C:\\" + folders + "\\f"
+        std::string rel;
+        while (rel.size() < cch - 5) {
+            if (!rel.empty())
+                rel += '/';
+            rel += std::string(std::min<size_t>(100, cch - 5 - rel.size()), 'd');
+        }
+        std::filesystem::create_directories(root.c + "/" + rel);
+        WriteFile(root.c + "/" + rel + "/f", "x");
+        return rel;
+    };
+    for (size_t cch : {259u, 260u}) {
+        std::string rel = fileOfDriveLength(cch);
+        std::string drive = "C:\\" + rel + "\\f";
+        std::replace(drive.begin(), drive.end(), '/', '\\');
+        std::string arg = pm::dos::ArgumentInDriveForm((root.c + "/" + rel + "/f").c_str());
+        EXPECT_EQ(arg, drive) << cch;
+        EXPECT_EQ(arg.size(), cch);
+    }
+    for (const char *same : {"C:\\LIST.TWK", "list.twk", "/no/such/file", "--help", ""})
+        EXPECT_EQ(pm::dos::ArgumentInDriveForm(same), same);
 }
 
 TEST_F(DosDrives, LettersAddedOrRepointedAreSeen)

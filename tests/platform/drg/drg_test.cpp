@@ -248,4 +248,53 @@ TEST_F(DrgConversationTest, RefusedDropOfFilesSendsLeave)
     EXPECT_EQ(logs[0].messages, (std::vector<ULONG>{DM_DRAGOVER, DM_DRAGLEAVE}));
 }
 
+// Names are bytes: one that is not UTF-8 or holds a line feed or a percent
+// sign leaves as escapes and comes back from a text/uri-list as itself.
+TEST_F(DrgConversationTest, UrisCarryEveryByteOfANameBothWays)
+{
+    const std::string name = "bad\xff\xfe 50%\nline.txt";
+    std::ofstream(root / "drive_c" / "Docs" / name) << "x";
+    PDRAGINFO pdinfo = FileDrag("C:\\Docs\\", name.c_str());
+    std::vector<std::string> uris;
+    pm::test::AnswerNextDrag([&](pm::test::DragDriver &drag) { uris = drag.OfferedUris(); });
+    DrgDrag(source, pdinfo, nullptr, 0, VK_ENDDRAG, nullptr);
+    std::string expected = "file://" + fs::canonical(root).string() + "/drive_c/Docs/bad%FF%FE%2050%25%0Aline.txt";
+    EXPECT_EQ(uris, (std::vector<std::string>{expected}));
+    DrgDeleteDraginfoStrHandles(pdinfo);
+    DrgFreeDraginfo(pdinfo);
+
+    EXPECT_EQ(SHORT1FROMMR(pm::test::DropUriList(targets[0], 5, 5, "# a comment\r\n" + expected + "\r\n")), DOR_DROP);
+    EXPECT_EQ(logs[0].items, 1u);
+    EXPECT_EQ(logs[0].firstName, "C:\\Docs\\" + name);
+}
+
+// A file whose drive form has 259 characters is dropped; one of 260 is
+// refused and named as too long, not as lying on no drive.
+TEST_F(DrgConversationTest, ADroppedFileOf259CharactersIsTakenAndOneOf260IsRefusedAsTooLong)
+{
+    auto makeFile = [&](size_t cch) { // "C:\\Docs\\" + folders + "\\F"
+        std::string rel;
+        while (rel.size() < cch - 10) {
+            if (!rel.empty())
+                rel += '/';
+            rel += std::string(std::min<size_t>(100, cch - 10 - rel.size()), 'd');
+        }
+        fs::path path = root / "drive_c" / "Docs" / rel / "F";
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "x";
+        return path.string();
+    };
+    std::string fits = makeFile(259), over = makeFile(260);
+    std::vector<std::string> boxes;
+    pm::test::AnswerNextMessageBox([&](const pm::test::MessageBoxRecord &box) {
+        boxes.push_back(box.text);
+        return ULONG(MBID_OK);
+    });
+    EXPECT_EQ(SHORT1FROMMR(pm::test::DropFiles(targets[0], 5, 5, {fits, over})), DOR_DROP);
+    EXPECT_EQ(logs[0].items, 1u);
+    EXPECT_EQ(logs[0].firstName.size(), 259u);
+    ASSERT_TRUE(pmtest::RunUntil([&] { return !boxes.empty(); }));
+    EXPECT_EQ(boxes[0], "This file's name is longer than 259 characters on its drive and cannot be dropped here:\n" + over);
+}
+
 } // namespace

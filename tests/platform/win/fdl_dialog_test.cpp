@@ -162,6 +162,7 @@ TEST_F(FileDialogTest, SideBarShowsTheDriveLetters)
     std::filesystem::create_directories(root.base + "/e");
     root.AddDrive('e', root.base + "/e");
     root.AddDrive('f', root.base + "/e"); // two letters for one folder
+    root.AddDrive('g', root.base + "/nowhere"); // a link that leads nowhere has no place
     pm::dos::ResetForTests();
     pm::test::FileDialogView view;
     pm::test::AnswerNextDialog([&](HWND hwnd) {
