@@ -112,7 +112,8 @@ VOID UnpackWinfo(const BYTE *pb, ULONG cb, PWINFO pwinfo)
 {
     // A shorter record leaves the fields it lacks zero.
     BYTE ab[CB_WINFO] = {0};
-    memcpy(ab, pb, cb < CB_WINFO ? cb : CB_WINFO);
+    if (cb > 0) // an empty record may come without a buffer
+        memcpy(ab, pb, cb < CB_WINFO ? cb : CB_WINFO);
     GetSwp(ab, 0, &pwinfo->swpFrame);
     GetFattrs(ab, 36, &pwinfo->fattrsList);
     pwinfo->fxListPointSize = (FIXED)GetULong(ab, 92);

@@ -370,7 +370,8 @@ BOOL DrgDeleteDraginfoStrHandles(PDRAGINFO pdinfo)
 
 PDRAGITEM DrgQueryDragitemPtr(PDRAGINFO pdinfo, ULONG i)
 {
-    if (!pdinfo || i >= pdinfo->cditem || !DragSystem::Get().Knows(pdinfo))
+    // A freed DRAGINFO must not be read: ask for it before its count.
+    if (!pdinfo || !DragSystem::Get().Knows(pdinfo) || i >= pdinfo->cditem)
         return nullptr;
     return &ItemsOf(pdinfo)[i];
 }

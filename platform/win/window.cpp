@@ -282,11 +282,13 @@ void DestroyWindowHere(Window *w)
         return;
     w->destroying = true;
     HWND hwnd = w->hwnd;
+    // As in PM, a window hears WM_DESTROY while its children still exist
+    // (a dialog page frees what its controls' records hold), then they go.
+    CallProc(w, WM_DESTROY, nullptr, nullptr);
     std::vector<HWND> kids = w->children;
     for (HWND k : kids)
         if (Window *c = Lookup(k))
             DestroyWindowHere(c);
-    CallProc(w, WM_DESTROY, nullptr, nullptr);
     if (w->queue) {
         auto &t = w->queue->timers;
         t.erase(std::remove_if(t.begin(), t.end(), [&](const Timer &tm) { return tm.hwnd == hwnd; }), t.end());

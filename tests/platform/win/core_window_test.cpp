@@ -103,14 +103,16 @@ TEST_F(WindowTest, WordsStylesAndRelations)
     EXPECT_STREQ(buf, "hel");
 }
 
-TEST_F(WindowTest, DestroyTakesTheChildrenFirst)
+// Each window hears WM_DESTROY while its children still exist, so that it
+// can free what they hold; then the children go, the topmost first.
+TEST_F(WindowTest, DestroyTellsTheWindowBeforeItsChildren)
 {
     HWND a = WinCreateWindow(top, "Plain", "a", 0, 0, 0, 5, 5, top, HWND_TOP, 2, nullptr, nullptr);
     WinCreateWindow(a, "Plain", "a1", 0, 0, 0, 5, 5, a, HWND_TOP, 3, nullptr, nullptr);
     WinCreateWindow(top, "Plain", "b", 0, 0, 0, 5, 5, top, HWND_TOP, 4, nullptr, nullptr);
     destroyed.clear();
     ASSERT_TRUE(WinDestroyWindow(top));
-    EXPECT_EQ(destroyed, (std::vector<std::string>{"b", "a1", "a", "top"}));
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"top", "b", "a", "a1"}));
     EXPECT_FALSE(WinIsWindow(hab, a));
     top = NULLHANDLE;
 }

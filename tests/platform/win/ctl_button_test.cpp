@@ -72,7 +72,7 @@ TEST_F(CtlButtonTest, ControlDataInSetWindowParamsChangesTheIcon)
     query.pCtlData = &out;
     EXPECT_TRUE(WinSendMsg(button, WM_QUERYWINDOWPARAMS, &query, nullptr));
     EXPECT_EQ(query.cbCtlData, sizeof(BTNCDATA));
-    EXPECT_EQ(out.hImage, second);
+    EXPECT_EQ(LHANDLE(out.hImage), second); // a copy: the packed field is misaligned
 
     // Control data shorter than a BTNCDATA is refused and changes nothing.
     bd.hImage = first;
