@@ -230,7 +230,7 @@ struct UnusableProfile {
 const UnusableProfile kUnusableProfiles[] = {
     {"garbage", [](const fs::path &ini) { std::ofstream(ini) << "this is no profile\n\x01\x02"; }},
     {"cut short",
-     [](const fs::path &ini) { std::ofstream(ini) << "[\"Tarnwick\"]\n\"Winfo\" = hex 01 02 03 04\n\"Hist\" = hex 4"; }},
+     [](const fs::path &ini) { std::ofstream(ini) << "[\"Tarnwick\"]\n\"Winfo\" = hex 01 02 03 04\n\"Hist\" = hex 43 3A"; }},
     {"a folder",
      [](const fs::path &ini) {
          fs::create_directories(ini);
