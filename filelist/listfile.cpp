@@ -15,7 +15,8 @@
 #include <string.h>
 
 #define SZ_LISTMASK "*.twk"
-#define CCHMENUTEXT 292
+// Room for an entry whose every character is a doubled "~".
+#define CCHMENUTEXT (2 * CCHPATHBUF + 32)
 
 // ---------------------------------------------------------------------------
 // The file format
@@ -288,14 +289,28 @@ BOOL AddToHistory(PSZ apsz[], SHORT c, PCSZ pszName)
     return fFound;
 }
 
+// A menu takes a "~" as its mnemonic marker; "~~" shows one "~", as a
+// name such as C:\~notes\work.twk holds it.
+static VOID EscapeTildes(PCSZ pszText, PSZ pszOut)
+{
+    for (; *pszText; pszText++) {
+        if (*pszText == '~')
+            *pszOut++ = '~';
+        *pszOut++ = *pszText;
+    }
+    *pszOut = '\0';
+}
+
 VOID UpdateRecentMenu(PCSZ pszName)
 {
     if (pszName)
         AddToHistory(apszHistory, CHISTORY, pszName);
     HWND hwndMenu = WinWindowFromID(WinQueryWindow(hwndClient, QW_PARENT), FID_MENU);
     for (USHORT i = 0; i < CHISTORY; i++) {
+        CHAR szEntry[2 * CCHPATHBUF];
         CHAR szText[CCHMENUTEXT];
-        snprintf(szText, sizeof szText, "%d. %s \tAlt+%d", i + 1, apszHistory[i], i + 1);
+        EscapeTildes(apszHistory[i], szEntry);
+        snprintf(szText, sizeof szText, "%d. %s \tAlt+%d", i + 1, szEntry, i + 1);
         WinSendMsg(hwndMenu, MM_SETITEMTEXT, MPFROMSHORT(IDM_HISTORY1 + i), MPFROMP(szText));
         WinSendMsg(hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(IDM_HISTORY1 + i, TRUE),
                    MPFROM2SHORT(MIA_DISABLED, apszHistory[i][0] ? 0 : MIA_DISABLED));

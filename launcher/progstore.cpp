@@ -193,11 +193,10 @@ BOOL SaveProgramList(VOID)
     SetWaitPointer(TRUE);
     ULONG cb = 0;
     PBYTE pb = BuildRecord(&cb);
-    if (pb)
-        PrfWriteProfileData(hiniPrivate, PRF_APP, PRF_KEY_PROGS, pb, cb);
+    BOOL fSaved = pb && PrfWriteProfileData(hiniPrivate, PRF_APP, PRF_KEY_PROGS, pb, cb);
     free(pb);
     SetWaitPointer(FALSE);
-    return TRUE;
+    return fSaved;
 }
 
 // ---------------------------------------------------------------------------

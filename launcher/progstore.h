@@ -18,7 +18,8 @@
 // that ends inside an entry is read up to its last complete entry. FALSE
 // when the record could not be read.
 BOOL LoadProgramList(HWND hwndClient);
-// Writes the list and the status settings to "Progs".
+// Writes the list and the status settings to "Progs"; FALSE when they
+// could not be stored.
 BOOL SaveProgramList(VOID);
 // The default list, made of the system's programs that exist, and the
 // default status settings.

@@ -14,6 +14,13 @@
 
 #include <string.h>
 
+static BOOL fProgramListSaved = TRUE;
+
+BOOL ProgramListSavedAtClose(VOID)
+{
+    return fProgramListSaved;
+}
+
 // The task list shows "Quorvane" even before the frame gets its title.
 static VOID SetSwitchTitle(HWND hwndFrame)
 {
@@ -36,6 +43,7 @@ static MRESULT CreateMainClient(HWND hwnd, PCREATESTRUCT pcs)
 {
     SetSwitchTitle(pcs->hwndParent);
     CreateRowScrollBars(hwnd);
+    fProgramListSaved = TRUE;
     return 0;
 }
 
@@ -73,7 +81,7 @@ MRESULT EXPENTRY MainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             return ListNotify(hwnd, SHORT2FROMMP(mp1), mp2);
         return ProgramButtonNotify(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
     case WM_CLOSE:
-        SaveProgramList();
+        fProgramListSaved = SaveProgramList();
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_PAINT:
         return PaintStatusArea(hwnd);

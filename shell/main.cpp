@@ -10,6 +10,5 @@ int main(int argc, char **argv)
     if (!StartUp(argc, argv, &ulExitCode))
         DosExit(EXIT_PROCESS, ulExitCode);
     RunMessageLoop();
-    ShutDown();
-    DosExit(EXIT_PROCESS, 0);
+    DosExit(EXIT_PROCESS, ShutDown());
 }

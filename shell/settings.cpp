@@ -215,11 +215,13 @@ VOID LoadSettings(HWND hwndClient, PWINFO pwinfo)
 {
     LoadVersion();
     memset(pwinfo, 0, sizeof *pwinfo);
-    // A stored record longer than WINFO does not fit the buffer, so the
-    // query fails and it counts as missing.
+    // Only a whole record is used. A longer one does not fit the buffer, so
+    // the query fails; a shorter one would leave the fonts, views and
+    // columns it lacks zero (a window with no columns and no status area):
+    // both count as missing.
     BYTE ab[CB_WINFO];
     ULONG cb = sizeof ab;
-    if (PrfQueryProfileData(hiniPrivate, PRF_APP, PRF_KEY_WINFO, ab, &cb))
+    if (PrfQueryProfileData(hiniPrivate, PRF_APP, PRF_KEY_WINFO, ab, &cb) && cb == CB_WINFO)
         UnpackWinfo(ab, cb, pwinfo);
     else
         SetDefaultSettings(hwndClient, pwinfo);
@@ -257,15 +259,17 @@ static BOOL LoadStringList(PCSZ pszKey, PSZ apsz[], SHORT c)
     return TRUE;
 }
 
-// Writes the list always, even when every entry is empty.
-static VOID SaveStringList(PCSZ pszKey, PSZ apsz[], SHORT c)
+// Writes the list always, even when every entry is empty. FALSE when it
+// could not be stored.
+static BOOL SaveStringList(PCSZ pszKey, PSZ apsz[], SHORT c)
 {
     ULONG cb = 0;
     PBYTE pb = PackStringList(apsz, c, &cb);
     if (!pb)
-        return;
-    PrfWriteProfileData(hiniPrivate, PRF_APP, pszKey, pb, cb);
+        return FALSE;
+    BOOL fSaved = PrfWriteProfileData(hiniPrivate, PRF_APP, pszKey, pb, cb);
     free(pb);
+    return fSaved;
 }
 
 VOID LoadHistory(VOID)
@@ -273,9 +277,9 @@ VOID LoadHistory(VOID)
     LoadStringList(PRF_KEY_HIST, apszHistory, CHISTORY);
 }
 
-VOID SaveHistory(VOID)
+BOOL SaveHistory(VOID)
 {
-    SaveStringList(PRF_KEY_HIST, apszHistory, CHISTORY);
+    return SaveStringList(PRF_KEY_HIST, apszHistory, CHISTORY);
 }
 
 VOID LoadFindList(VOID)
@@ -283,7 +287,7 @@ VOID LoadFindList(VOID)
     LoadStringList(PRF_KEY_FIND, apszFind, CFIND);
 }
 
-VOID SaveFindList(VOID)
+BOOL SaveFindList(VOID)
 {
-    SaveStringList(PRF_KEY_FIND, apszFind, CFIND);
+    return SaveStringList(PRF_KEY_FIND, apszFind, CFIND);
 }

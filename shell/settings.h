@@ -106,9 +106,9 @@ VOID LoadSettings(HWND hwndClient, PWINFO pwinfo);
 VOID SaveWindow(HWND hwndClient, HWND hwndList, PWINFO pwinfo);
 BOOL QueryFontDefaults(HWND hwnd, FATTRS *pfattrs, PFIXED pfxPointSize);
 VOID LoadHistory(VOID);
-VOID SaveHistory(VOID);
+BOOL SaveHistory(VOID);
 VOID LoadFindList(VOID);
-VOID SaveFindList(VOID);
+BOOL SaveFindList(VOID);
 
 // The stored form of WINFO: exactly CB_WINFO bytes, little-endian.
 VOID PackWinfo(const WINFO *pwinfo, BYTE *pb);

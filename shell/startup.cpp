@@ -35,6 +35,8 @@ HWND hwndList;
 HWND hwndHelp;
 HPS hpsClient;
 HINI hiniPrivate;
+// The private profile's drive-form path, for messages.
+static CHAR szProfilePath[CCHPATHBUF];
 
 PSZ szListFile;
 PSZ szStartDir;
@@ -297,8 +299,8 @@ static BOOL AskAfterFailedOpen(PCSZ pszPath)
 {
     CHAR szText[CCHPATHBUF + 256];
     snprintf(szText, sizeof szText,
-             "The settings file %s cannot be opened: it may be damaged, or its directory may be missing. "
-             "The file is left as it is.\n\nChoose another directory for the settings?",
+             "The settings file %s cannot be used: it is damaged or cut short, it is not a file, or it cannot "
+             "be read. The file is left as it is.\n\nChoose another directory for the settings?",
              pszPath);
     return MsgYesNo(HWND_DESKTOP, SZ_TITLE, szText);
 }
@@ -314,8 +316,10 @@ static BOOL OpenPrivateProfile(VOID)
         if (fAsk)
             AskProfileDir(szDir);
         hiniPrivate = OpenProfileIn(szDir, szPath);
-        if (hiniPrivate)
+        if (hiniPrivate) {
+            strcpy(szProfilePath, szPath);
             return TRUE;
+        }
         if (!AskAfterFailedOpen(szPath))
             return FALSE;
         fAsk = TRUE;
@@ -504,9 +508,38 @@ VOID RunMessageLoop(VOID)
         WinDispatchMsg(hab, &qmsg);
 }
 
-VOID ShutDown(VOID)
+// Names what could not be stored and in which file, so that a user whose
+// settings file cannot be written learns it before the session's changes
+// are gone.
+static VOID ReportUnsavedSettings(BOOL fPrograms, BOOL fHistory, BOOL fFind)
 {
-    SaveHistory();
-    SaveFindList();
+    PCSZ apszLost[3];
+    int cLost = 0;
+    if (!fPrograms)
+        apszLost[cLost++] = "the program list and status settings";
+    if (!fHistory)
+        apszLost[cLost++] = "the recent files lists";
+    if (!fFind)
+        apszLost[cLost++] = "the find patterns";
+    CHAR szLost[160] = "";
+    for (int i = 0; i < cLost; i++) {
+        strcat(szLost, i == 0 ? "" : i == cLost - 1 ? " and " : ", ");
+        strcat(szLost, apszLost[i]);
+    }
+    CHAR szText[CCHPATHBUF + 320];
+    snprintf(szText, sizeof szText,
+             "The settings file %s cannot be written: %s of this session were not saved.", szProfilePath, szLost);
+    MsgError(HWND_DESKTOP, SZ_TITLE, szText);
+}
+
+ULONG ShutDown(VOID)
+{
+    BOOL fPrograms = ProgramListSavedAtClose();
+    BOOL fHistory = SaveHistory();
+    BOOL fFind = SaveFindList();
+    BOOL fSaved = fPrograms && fHistory && fFind;
+    if (!fSaved)
+        ReportUnsavedSettings(fPrograms, fHistory, fFind);
     ReleaseAll();
+    return fSaved ? 0 : 1;
 }

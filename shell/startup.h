@@ -9,7 +9,9 @@
 // once (the settings were removed, the user gave up choosing a profile, or
 // memory ran out), with the process's exit code in *pulExitCode and no
 // window left. RunMessageLoop returns at WM_QUIT. ShutDown saves the
-// remembered lists and releases what StartUp made.
+// remembered lists, says so when settings could not be stored, releases
+// what StartUp made and returns the process's exit code: 1 when settings
+// were lost, else 0.
 BOOL StartUp(int argc, char *argv[], PULONG pulExitCode);
 VOID RunMessageLoop(VOID);
-VOID ShutDown(VOID);
+ULONG ShutDown(VOID);

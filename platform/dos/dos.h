@@ -303,8 +303,10 @@ APIRET DosDelete(PCSZ pszFile);
 #define DCPY_FAILEAS 0x0004  // fail when the target's file system cannot take the EAs
 
 // Copies one file: its data, its EAs, its times and its permissions. The
-// target is written under a temporary name and renamed into place, so a
-// failed copy never leaves a half-written target. An existing target
+// target is written under a temporary name beside it, flushed when it
+// replaces a file, and renamed into place, so a failed copy never leaves a
+// half-written target. A target that is a link to a file is written
+// through: the file it names is replaced and the link stays. An existing target
 // without DCPY_EXISTING, a read-only target, a source that is not a regular
 // file (a directory, FIFO, socket or device), a directory as target and a
 // copy of a file onto itself give ERROR_ACCESS_DENIED.

@@ -1,5 +1,6 @@
 // Calls on named files: information and EAs, delete, copy and move.
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -269,6 +270,13 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions)
     auto targetPath = LinuxPathFor(*to);
     if (!targetPath)
         return targetPath.error();
+    // A link to an existing file is written through, as cp does: the copy
+    // replaces the file it names, beside that file, and the link stays.
+    struct stat linkStat {};
+    char real[PATH_MAX];
+    if (lstat(targetPath->c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode) &&
+        realpath(targetPath->c_str(), real))
+        *targetPath = real;
     struct stat targetStat {};
     bool exists = stat(targetPath->c_str(), &targetStat) == 0;
     if (exists) {
@@ -314,6 +322,9 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions)
         rc = ApiretFromErrno(errno);
     struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
     if (rc == NO_ERROR && futimens(target.get(), times) != 0)
+        rc = ApiretFromErrno(errno);
+    // An old file is replaced only by a copy that is on the disk whole.
+    if (rc == NO_ERROR && exists && fsync(target.get()) != 0)
         rc = ApiretFromErrno(errno);
     if (rc == NO_ERROR && rename(temp.c_str(), targetPath->c_str()) != 0)
         rc = ApiretFromErrno(errno);

@@ -86,14 +86,25 @@ LONG WinDrawText(HPS hps, LONG cchText, PCSZ lpchText, PRECTL prcl, LONG clrFore
         fit = FitLine(fm, line, lineEnd < text.size(), prcl->xRight - prcl->xLeft);
 
     QString shown = QString::fromUtf8(line.data(), qsizetype(fit.shown));
+    // The first single "~" that a character follows marks the mnemonic;
+    // "~~" is a "~" of its own, as in menus and dialogs.
     qsizetype mnemonic = -1;
     if (flCmd & DT_MNEMONIC) {
-        mnemonic = shown.indexOf('~');
-        if (mnemonic >= 0) {
-            shown.remove(mnemonic, 1);
-            if (mnemonic >= shown.size())
-                mnemonic = -1;
+        QString marked;
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (shown[i] == u'~' && i + 1 < shown.size()) {
+                if (shown[i + 1] == u'~') {
+                    marked += shown[i++];
+                    continue;
+                }
+                if (mnemonic < 0) {
+                    mnemonic = marked.size();
+                    continue;
+                }
+            }
+            marked += shown[i];
         }
+        shown = marked;
     }
 
     int width = fm.horizontalAdvance(shown);

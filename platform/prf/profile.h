@@ -15,8 +15,9 @@
 // (printable ASCII or valid UTF-8). Blanks and tabs may surround the
 // brackets, the names, the '=' and the hex bytes. Anything else - a key
 // before the first application, a repeated application or key, an empty
-// name, a stray character, a raw control byte or invalid UTF-8 - makes the
-// whole file one that cannot be parsed.
+// name, a stray character, a raw control byte, invalid UTF-8 or a last
+// application or key line without its newline (a file cut short) - makes
+// the whole file one that cannot be parsed.
 #pragma once
 
 #include <functional>

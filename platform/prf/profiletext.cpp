@@ -358,7 +358,8 @@ ParseResult ParseProfile(std::string_view text)
     size_t lineNumber = 0;
     for (size_t pos = 0; pos < text.size();) {
         size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
+        bool unended = end == std::string_view::npos;
+        if (unended)
             end = text.size();
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
@@ -372,6 +373,10 @@ ParseResult ParseProfile(std::string_view text)
         reader.SkipBlanks();
         if (reader.AtEnd() || reader.Peek() == ';' || reader.Peek() == '#')
             continue;
+        // Every line written ends with a newline: a last line without one
+        // is a file cut short, whose last value may have lost bytes.
+        if (unended)
+            return fail("the line has no end: the file was cut short");
 
         if (reader.Peek() == '[') {
             reader.Advance();

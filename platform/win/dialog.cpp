@@ -32,39 +32,49 @@ namespace pm::win {
 
 namespace {
 
-// Splits a PM text at its mnemonic marker: the first "~" that a character
-// follows. Returns the offset of the "~", or npos.
+// The mnemonic marker of a PM text: the first "~" that a character follows
+// and that is not one of a doubled "~~", which stands for a "~" of its own.
+// Returns the offset of the "~", or npos.
 size_t MarkerOf(std::string_view text)
 {
-    size_t at = text.find('~');
-    return at == std::string_view::npos || at + 1 >= text.size() ? std::string_view::npos : at;
+    for (size_t at = text.find('~'); at != std::string_view::npos && at + 1 < text.size();
+         at = text.find('~', at + 2)) {
+        if (text[at + 1] != '~')
+            return at;
+    }
+    return std::string_view::npos;
 }
 
-} // namespace
-
-QString QtMnemonicText(std::string_view text)
+// The text with its marker (at marker, or none for npos) turned into
+// sMarker, every "~~" into one "~" and every "&" into sAmpersand.
+QString ConvertMnemonicText(std::string_view text, std::string_view sMarker, std::string_view sAmpersand)
 {
     size_t marker = MarkerOf(text);
     std::string out;
     out.reserve(text.size() + 4);
     for (size_t i = 0; i < text.size(); ++i) {
         if (i == marker)
-            out += '&';
+            out += sMarker;
+        else if (text[i] == '~' && i + 1 < text.size() && text[i + 1] == '~')
+            out += text[i++];
         else if (text[i] == '&')
-            out += "&&";
+            out += sAmpersand;
         else
             out += text[i];
     }
     return QString::fromUtf8(out.data(), qsizetype(out.size()));
 }
 
+} // namespace
+
+QString QtMnemonicText(std::string_view text)
+{
+    return ConvertMnemonicText(text, "&", "&&");
+}
+
 QString TextWithoutMnemonic(std::string_view text)
 {
-    size_t marker = MarkerOf(text);
-    std::string out(text);
-    if (marker != std::string_view::npos)
-        out.erase(marker, 1);
-    return QString::fromUtf8(out.data(), qsizetype(out.size()));
+    return ConvertMnemonicText(text, "", "&");
 }
 
 char32_t MnemonicOf(std::string_view text)

@@ -22,7 +22,7 @@ QFont FontFromNameSize(const char *psz);
 // Text
 
 // PM text with "~" marking the mnemonic as Qt text with "&" marking it
-// (a literal "&" doubled).
+// (a literal "&" doubled). In PM text "~~" is a "~" of its own.
 QString QtMnemonicText(std::string_view text);
 // PM text shown without its mnemonic marker.
 QString TextWithoutMnemonic(std::string_view text);

@@ -1,6 +1,7 @@
 // WC_MENU: action bars (QMenuBar), pull-downs and pop-ups (QMenu) built from
 // menu resources; the system menu of frames; accelerator tables.
 #include "res/res.h"
+#include "win/dialog.h"
 #include "win/frame.h"
 #include "win/internal.h"
 #include "win/menu.h"
@@ -43,10 +44,7 @@ MenuExtra *MenuOf(Window *w)
 
 QString QtMenuText(const std::string &text)
 {
-    QString s = QString::fromUtf8(text.c_str());
-    s.replace('&', "&&");
-    s.replace('~', '&');
-    return s;
+    return QtMnemonicText(text);
 }
 
 // The window that receives the menu's commands: the owner of the outermost

@@ -53,8 +53,16 @@ wait_for 20 bash -c "[ \$(ls '$QUORVANE_RECORDER_DIR' | grep -c '\\.rec\$') -ge 
     fail "the editor was not started twice: $(ls "$QUORVANE_RECORDER_DIR")"
 
 # Each record: the working directory, the program, its arguments, each
-# followed by a NUL; in the order of the starts.
-got=$(for f in $(ls "$QUORVANE_RECORDER_DIR" | grep '\.rec$' | sort -n); do
+# followed by a NUL; in the order of the starts, which is the order of the
+# process ids unless they wrapped around at pid_max in between (then the
+# small ones came last).
+pid_max=$(cat /proc/sys/kernel/pid_max)
+pids=$(ls "$QUORVANE_RECORDER_DIR" | sed -n 's/\.rec$//p' | sort -n)
+if [ $(($(echo "$pids" | tail -n 1) - $(echo "$pids" | head -n 1))) -gt $((pid_max / 2)) ]; then
+    pids=$(echo "$pids" | awk -v half=$((pid_max / 2)) -v max="$pid_max" '{ print ($1 < half ? $1 + max : $1), $1 }' |
+        sort -n | cut -d' ' -f2)
+fi
+got=$(for f in $(echo "$pids" | sed 's/$/.rec/'); do
     tr '\0' '|' <"$QUORVANE_RECORDER_DIR/$f"
     echo
 done)

@@ -1,5 +1,6 @@
 // What the recorder program wrote: one record per start, read back in the
-// order the starts were made (process ids rise with each start).
+// order the starts were made (process ids rise with each start, until they
+// wrap around at pid_max).
 #pragma once
 
 #include <sys/types.h>
@@ -30,6 +31,21 @@ struct Record {
     std::vector<std::string> Args() const { return {argv.begin() + (argv.empty() ? 0 : 1), argv.end()}; }
 };
 
+// The order of the starts by process id. Ids rise until they wrap at
+// pid_max to small numbers again; the starts of one test lie close
+// together, so ids that span more than half the range have wrapped, and
+// the small ones came last.
+inline void SortByStart(std::vector<Record> &records)
+{
+    long pidMax = 4194304;
+    std::ifstream("/proc/sys/kernel/pid_max") >> pidMax;
+    auto [low, high] = std::minmax_element(records.begin(), records.end(),
+                                           [](const Record &a, const Record &b) { return a.pid < b.pid; });
+    bool wrapped = !records.empty() && high->pid - low->pid > pidMax / 2;
+    auto key = [&](const Record &r) { return wrapped && r.pid < pidMax / 2 ? r.pid + pidMax : long(r.pid); };
+    std::sort(records.begin(), records.end(), [&](const Record &a, const Record &b) { return key(a) < key(b); });
+}
+
 inline std::vector<Record> Read(const std::filesystem::path &dir)
 {
     std::vector<Record> records;
@@ -51,7 +67,7 @@ inline std::vector<Record> Read(const std::filesystem::path &dir)
         r.argv.assign(parts.begin() + 1, parts.end());
         records.push_back(std::move(r));
     }
-    std::sort(records.begin(), records.end(), [](const Record &a, const Record &b) { return a.pid < b.pid; });
+    SortByStart(records);
     return records;
 }
 

@@ -3,7 +3,14 @@
 // commands through the real file dialog.
 #include "filestest.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include "win/internal.h"
+
+#include <QAction>
+#include <QMenu>
 
 namespace {
 
@@ -134,6 +141,72 @@ TEST_F(ListFileTest, SavingOverAnExistingListReplacesIt)
     EXPECT_FALSE(TempFilesLeft());
 }
 
+// A limit on the size of the files this process writes, for its lifetime;
+// SIGXFSZ is ignored meanwhile, so that a write past it fails with EFBIG.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t cb)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {cb, old_.rlim_max};
+        set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool IsSet() const { return set_; }
+
+private:
+    struct rlimit old_ {};
+    sighandler_t oldHandler_ = SIG_DFL;
+    bool set_ = false;
+};
+
+TEST_F(ListFileTest, ASaveThatFailsMidwayKeepsTheOldFileByteForByteAndSaysSo)
+{
+    const std::string old = kHeader + Record("C:\\OLD.TXT") + kZero4;
+    WriteBytes("BIG.TWK", old);
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i)
+        names.push_back("FILE-" + std::to_string(i) + "-" + std::string(60, 'x') + ".TXT");
+    for (const std::string &name : names)
+        Insert("C:\\DATA\\", name.c_str());
+    AnswerBoxes(1);
+    {
+        FileSizeLimit limit(1024); // the new list is near 3 KB
+        ASSERT_TRUE(limit.IsSet());
+        EXPECT_FALSE(SaveFilesList(Drive("BIG.TWK").c_str()));
+    }
+    EXPECT_EQ(ReadBytes(Linux("BIG.TWK")), old);
+    EXPECT_FALSE(TempFilesLeft());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "Could not write file " + Drive("BIG.TWK") + ". The files list was not saved.");
+    EXPECT_EQ(History(0), "");
+
+    // Without the limit the same save succeeds.
+    ASSERT_TRUE(SaveFilesList(Drive("BIG.TWK").c_str()));
+    EXPECT_GT(ReadBytes(Linux("BIG.TWK")).size(), 1024u);
+}
+
+TEST_F(ListFileTest, SavingOverALinkWritesTheFileItNamesAndKeepsTheLink)
+{
+    WriteBytes("lists/REAL.TWK", kHeader + Record("C:\\OLD.TXT") + kZero4);
+    fs::create_symlink("lists/REAL.TWK", Linux("LINK.TWK"));
+    Insert("C:\\", "NEW.TXT");
+    ASSERT_TRUE(SaveFilesList(Drive("LINK.TWK").c_str()));
+    EXPECT_TRUE(fs::is_symlink(Linux("LINK.TWK")));
+    EXPECT_EQ(fs::read_symlink(Linux("LINK.TWK")), "lists/REAL.TWK");
+    EXPECT_EQ(ReadBytes(Linux("lists/REAL.TWK")), kHeader + Record("C:\\NEW.TXT") + kZero4);
+    EXPECT_FALSE(TempFilesLeft());
+    EXPECT_EQ(std::distance(fs::directory_iterator(Linux("lists")), {}), 1) << "nothing left beside the target";
+    EXPECT_EQ(History(0), Drive("LINK.TWK")) << "the name the user gave is the recent one";
+}
+
 TEST_F(ListFileTest, OpeningAddsTheNamedFilesAndReportsTheMissingOnes)
 {
     std::string a = MakeFile("A.TXT", "aa"), b = MakeFile("SUB/B.TXT", "b");
@@ -240,6 +313,35 @@ TEST_F(ListFileTest, TheRecentMenuShowsTheEntriesAndGreysTheEmptyOnes)
     EXPECT_EQ(MenuText(IDM_HISTORY1), "1. c:\\lists\\work.twk \tAlt+1");
     EXPECT_EQ(MenuText(IDM_HISTORY2), "2. H:\\home.twk \tAlt+2");
     EXPECT_TRUE(MenuAttr(IDM_HISTORY3, MIA_DISABLED));
+}
+
+// What the Files menu shows for a history item: its Qt text, in which "&"
+// would mark a mnemonic and so hide a character.
+std::string ShownText(HWND frame, USHORT id)
+{
+    MENUITEM mi{};
+    WinSendMsg(WinWindowFromID(frame, FID_MENU), MM_QUERYITEM, MPFROM2SHORT(IDM_FILES, TRUE), MPFROMP(&mi));
+    auto *menu = qobject_cast<QMenu *>(pm::win::Lookup(mi.hwndSubMenu)->peer.data());
+    char text[40];
+    for (QAction *action : menu->actions()) {
+        snprintf(text, sizeof text, "%u. ", id - IDM_HISTORY1 + 1);
+        if (action->text().startsWith(QString::fromUtf8(text)))
+            return action->text().toStdString();
+    }
+    return "";
+}
+
+TEST_F(ListFileTest, TildesInRecentNamesAreShownAsThey)
+{
+    const std::string tildes = "C:\\" + std::string(CCHMAXPATH - 4, '~');
+    strcpy(apszHistory[0], "C:\\~notes\\a~b.twk");
+    strcpy(apszHistory[1], "C:\\x~~y\\~");
+    strcpy(apszHistory[2], tildes.c_str());
+    UpdateRecentMenu(nullptr);
+    EXPECT_EQ(ShownText(frame, IDM_HISTORY1), "1. C:\\~notes\\a~b.twk \tAlt+1");
+    EXPECT_EQ(ShownText(frame, IDM_HISTORY2), "2. C:\\x~~y\\~ \tAlt+2");
+    EXPECT_EQ(ShownText(frame, IDM_HISTORY3), "3. " + tildes + " \tAlt+3");
+    EXPECT_STREQ(apszHistory[0], "C:\\~notes\\a~b.twk") << "the entry itself is kept as it is";
 }
 
 // ---------------------------------------------------------------------------

@@ -20,11 +20,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace apptest {
+
+// A folder removed with everything in it when the process ends (links are
+// removed, never followed).
+class ProcessTempFolder {
+public:
+    explicit ProcessTempFolder(std::string path) : path_(std::move(path)) {}
+    ~ProcessTempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ProcessTempFolder(const ProcessTempFolder &) = delete;
+    ProcessTempFolder &operator=(const ProcessTempFolder &) = delete;
+
+private:
+    std::string path_;
+};
 
 // The window system over a root of our own, once per process.
 inline HAB StartApp()
@@ -33,8 +51,10 @@ inline HAB StartApp()
         std::string tmpl = ::testing::TempDir() + "quorvane-root-XXXXXX";
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back('\0');
-        if (mkdtemp(buf.data()))
+        if (mkdtemp(buf.data())) {
             setenv("QUORVANE_ROOT", buf.data(), 1);
+            static ProcessTempFolder root(buf.data());
+        }
         HAB h = pmtest::StartWindowSystem();
         WinRegisterClass(h, "TarnwickClient", MainClientProc, CS_SIZEREDRAW, 4);
         return h;

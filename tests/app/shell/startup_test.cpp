@@ -11,6 +11,11 @@
 #include "hm/hminternal.h"
 #include "win/internal.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QTest>
 
@@ -91,7 +96,7 @@ protected:
     {
         WinPostMsg(hwndClient, WM_CLOSE, 0, 0);
         RunMessageLoop();
-        ShutDown();
+        shutdownCode = ShutDown();
         running = false;
     }
 
@@ -118,6 +123,7 @@ protected:
     }
 
     ULONG exitCode = 0;
+    ULONG shutdownCode = 0xFFFF;
     bool running = false;
 };
 
@@ -215,35 +221,156 @@ TEST_F(ShellStartupTest, ATrailingBackslashIsKeptInTheProfilePath)
     EXPECT_TRUE(fs::is_regular_file(DriveC() / "Data" / "Tarnwick.ini"));
 }
 
-TEST_F(ShellStartupTest, AProfileThatCannotBeReadIsNamedAndNeverReplaced)
+// What stands where the settings file should be, and what it holds.
+struct UnusableProfile {
+    const char *what;
+    std::function<void(const fs::path &)> make;
+};
+
+const UnusableProfile kUnusableProfiles[] = {
+    {"garbage", [](const fs::path &ini) { std::ofstream(ini) << "this is no profile\n\x01\x02"; }},
+    {"cut short",
+     [](const fs::path &ini) { std::ofstream(ini) << "[\"Tarnwick\"]\n\"Winfo\" = hex 01 02 03 04\n\"Hist\" = hex 43 3A"; }},
+    {"a folder",
+     [](const fs::path &ini) {
+         fs::create_directories(ini);
+         std::ofstream(ini / "inside") << "kept";
+     }},
+    {"unreadable",
+     [](const fs::path &ini) {
+         std::ofstream(ini) << "[\"Tarnwick\"]\n\"PrtTitle\" = \"kept\"\n";
+         fs::permissions(ini, fs::perms::none);
+     }},
+};
+
+// Root reads every file: the profile service's own test covers an
+// unreadable file as nobody.
+bool RootReads(const UnusableProfile &c)
 {
-    std::string garbage = "this is no profile\n\x01\x02";
-    std::ofstream(DriveC() / "OS2" / "Tarnwick.ini") << garbage;
-    SetIniLoc("C:\\OS2");
-    AnswerBox(MBID_NO);
-    EXPECT_FALSE(Start());
-    EXPECT_EQ(exitCode, 1u);
-    EXPECT_EQ(hwndFrame, NULLHANDLE);
-    auto texts = MessageTexts();
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find("C:\\OS2\\Tarnwick.ini"), std::string::npos) << texts[0];
-    EXPECT_EQ(shelltest::ReadFile(DriveC() / "OS2" / "Tarnwick.ini"), garbage);
-    // Nothing of the settings went into the system profile instead.
-    EXPECT_EQ(ProfileValue(HINI_USERPROFILE, PRF_APP, PRF_KEY_VERREL), std::nullopt);
-    EXPECT_EQ(ProfileValue(HINI_USERPROFILE, PRF_APP, PRF_KEY_WINFO), std::nullopt);
+    return std::string(c.what) == "unreadable" && geteuid() == 0;
 }
 
-TEST_F(ShellStartupTest, AfterAFailedOpenAnotherDirectoryCanBeChosen)
+// The file's bytes, or a folder's listing with its files' bytes.
+std::string Snapshot(const fs::path &path)
 {
-    std::ofstream(DriveC() / "OS2" / "Tarnwick.ini") << "broken";
+    if (!fs::is_directory(path))
+        return shelltest::ReadFile(path);
+    std::string all = "folder:";
+    for (const auto &entry : fs::directory_iterator(path))
+        all += entry.path().filename().string() + "=" + shelltest::ReadFile(entry.path()) + ";";
+    return all;
+}
+
+TEST_F(ShellStartupTest, AProfileThatCannotBeUsedIsNamedAndNeverReplaced)
+{
+    const fs::path ini = DriveC() / "OS2" / "Tarnwick.ini";
+    SetIniLoc("C:\\OS2");
+    for (const UnusableProfile &c : kUnusableProfiles) {
+        if (RootReads(c))
+            continue;
+        fs::remove_all(ini);
+        c.make(ini);
+        const std::string before = Snapshot(ini);
+        pm::test::ClearMessageBoxLog();
+        AnswerBox(MBID_NO);
+        EXPECT_FALSE(Start()) << c.what;
+        EXPECT_EQ(exitCode, 1u) << c.what;
+        EXPECT_EQ(hwndFrame, NULLHANDLE) << c.what;
+        auto texts = MessageTexts();
+        ASSERT_EQ(texts.size(), 1u) << c.what;
+        EXPECT_NE(texts[0].find("The settings file C:\\OS2\\Tarnwick.ini cannot be used"), std::string::npos)
+            << c.what << ": " << texts[0];
+        EXPECT_EQ(Snapshot(ini), before) << c.what;
+        // Nothing of the settings went into the system profile instead.
+        EXPECT_EQ(ProfileValue(HINI_USERPROFILE, PRF_APP, PRF_KEY_VERREL), std::nullopt) << c.what;
+        EXPECT_EQ(ProfileValue(HINI_USERPROFILE, PRF_APP, PRF_KEY_WINFO), std::nullopt) << c.what;
+    }
+}
+
+TEST_F(ShellStartupTest, AfterAFailedOpenAnotherDirectoryCanBeChosenAndTheOldFileStays)
+{
+    const fs::path ini = DriveC() / "OS2" / "Tarnwick.ini";
     fs::create_directories(DriveC() / "Fresh");
     SetIniLoc("C:\\OS2");
-    AnswerBox(MBID_YES);
-    std::string proposed;
-    AnswerProfileLocation("C:\\Fresh", &proposed);
+    for (const UnusableProfile &c : kUnusableProfiles) {
+        if (RootReads(c))
+            continue;
+        fs::remove_all(ini);
+        fs::remove_all(DriveC() / "Fresh" / "Tarnwick.ini");
+        c.make(ini);
+        const std::string before = Snapshot(ini);
+        AnswerBox(MBID_YES);
+        std::string proposed;
+        AnswerProfileLocation("C:\\Fresh", &proposed);
+        ASSERT_TRUE(Start()) << c.what;
+        EXPECT_EQ(proposed, "C:\\OS2") << c.what;
+        EXPECT_EQ(IniLoc(), "C:\\Fresh") << c.what;
+        strcpy(apszHistory[0], "C:\\lists\\work.twk");
+        Close();
+        EXPECT_EQ(shutdownCode, 0u) << c.what;
+        EXPECT_EQ(Snapshot(ini), before) << c.what << ": shutdown wrote the new directory's file only";
+        EXPECT_TRUE(Stored(PRF_KEY_HIST, "C:\\Fresh\\Tarnwick.ini").has_value()) << c.what;
+        SetIniLoc("C:\\OS2");
+    }
+}
+
+// Makes a file or folder immutable (chattr +i) for its lifetime, so that
+// even root cannot replace or create what it names.
+class Immutable {
+public:
+    explicit Immutable(const fs::path &path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        if (fd_ < 0 || ioctl(fd_, FS_IOC_GETFLAGS, &flags_) != 0)
+            return;
+        int flags = flags_ | FS_IMMUTABLE_FL;
+        set_ = ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ~Immutable()
+    {
+        if (set_)
+            ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    Immutable(const Immutable &) = delete;
+    Immutable &operator=(const Immutable &) = delete;
+    bool IsSet() const { return set_; }
+
+private:
+    int fd_ = -1;
+    int flags_ = 0;
+    bool set_ = false;
+};
+
+TEST_F(ShellStartupTest, SettingsThatCannotBeStoredAtShutdownAreNamedAndFailTheExit)
+{
+    const fs::path folder = DriveC() / "OS2", ini = folder / "Tarnwick.ini";
+    for (const fs::path &locked : {ini, folder}) {
+        if (!IniLoc())
+            AnswerProfileLocation();
+        ASSERT_TRUE(Start());
+        strcpy(apszHistory[0], "C:\\lists\\new.twk");
+        const std::string before = shelltest::ReadFile(ini);
+        Immutable immutable(locked);
+        if (!immutable.IsSet())
+            GTEST_SKIP() << "the file system of " << locked << " cannot make files immutable";
+        pm::test::ClearMessageBoxLog();
+        AnswerBox(MBID_OK);
+        Close();
+        EXPECT_EQ(shutdownCode, 1u) << locked;
+        auto texts = MessageTexts();
+        ASSERT_EQ(texts.size(), 1u) << locked;
+        EXPECT_EQ(texts[0], "The settings file C:\\OS2\\Tarnwick.ini cannot be written: the program list and "
+                            "status settings, the recent files lists and the find patterns of this session "
+                            "were not saved.");
+        EXPECT_EQ(shelltest::ReadFile(ini), before) << locked;
+        EXPECT_FALSE(fs::exists(folder / ".Tarnwick.ini.new")) << "no temporary file is left";
+    }
+    // Writable again, the next shutdown stores and ends well.
     ASSERT_TRUE(Start());
-    EXPECT_EQ(proposed, "C:\\OS2");
-    EXPECT_EQ(IniLoc(), "C:\\Fresh");
+    Close();
+    EXPECT_EQ(shutdownCode, 0u);
+    EXPECT_EQ(MessageTexts().size(), 1u);
 }
 
 // ---------------------------------------------------------------------------
@@ -424,25 +551,41 @@ TEST_F(ShellStartupTest, AltWSavesTheWindowThroughTheAcceleratorTable)
         [] { return ProfileValue(hiniPrivate, PRF_APP, PRF_KEY_WINFO).has_value(); }));
 }
 
-TEST_F(ShellStartupTest, AStoredRecordLongerThanWinfoCountsAsMissing)
+// Only a whole record is taken: a shorter one would leave the window with
+// no columns and no status area.
+TEST_F(ShellStartupTest, AStoredRecordOfAnyOtherLengthThanWinfoCountsAsMissing)
 {
     fs::create_directories(DriveC() / "OS2");
-    HINI hini = PrfOpenProfile(NULLHANDLE, "C:\\OS2\\Tarnwick.ini");
-    Bytes tooLong(CB_WINFO + 1, 0x11), shorter(CB_WINFO, 0);
-    shorter[292] = 0x02; // flOptions: append only
-    PrfWriteProfileData(hini, PRF_APP, PRF_KEY_WINFO, tooLong.data(), ULONG(tooLong.size()));
-    PrfCloseProfile(hini);
     SetIniLoc("C:\\OS2");
-    ASSERT_TRUE(Start());
-    EXPECT_EQ(winfo.flOptions, 0x01FE0232u);
-    Close();
-
-    hini = PrfOpenProfile(NULLHANDLE, "C:\\OS2\\Tarnwick.ini");
-    PrfWriteProfileData(hini, PRF_APP, PRF_KEY_WINFO, shorter.data(), 296);
-    PrfCloseProfile(hini);
-    ASSERT_TRUE(Start());
-    EXPECT_EQ(winfo.flOptions, ULONG(WO_APPEND));
-    EXPECT_EQ(winfo.flView, 0u);
+    Bytes whole(CB_WINFO, 0);
+    whole[292] = 0x02; // flOptions: append only
+    whole[296] = 0x08; // flView: details
+    struct Case {
+        const char *what;
+        Bytes stored;
+        ULONG flOptions;
+    } cases[] = {
+        {"longer", Bytes(CB_WINFO + 1, 0x11), 0x01FE0232},
+        {"10 bytes", Bytes(10, 0x22), 0x01FE0232},
+        {"one byte short", Bytes(whole.begin(), whole.end() - 1), 0x01FE0232},
+        {"empty", Bytes(), 0x01FE0232},
+        {"whole", whole, WO_APPEND},
+    };
+    for (const Case &c : cases) {
+        HINI hini = PrfOpenProfile(NULLHANDLE, "C:\\OS2\\Tarnwick.ini");
+        BYTE bNone = 0; // a null pointer would delete the key
+        PVOID pv = c.stored.empty() ? &bNone : (PVOID)c.stored.data();
+        PrfWriteProfileData(hini, PRF_APP, PRF_KEY_WINFO, pv, ULONG(c.stored.size()));
+        PrfCloseProfile(hini);
+        ASSERT_TRUE(Start()) << c.what;
+        EXPECT_EQ(winfo.flOptions, c.flOptions) << c.what;
+        if (c.flOptions != WO_APPEND) {
+            EXPECT_EQ(winfo.flView, 0x0001FE08u) << c.what;
+            EXPECT_NE(winfo.fattrsStatus.lMaxBaselineExt, 0) << c.what << ": the status area has a height";
+        }
+        Close();
+        EXPECT_EQ(Stored(PRF_KEY_WINFO), c.stored) << c.what << ": the stored record is left as it is";
+    }
 }
 
 TEST_F(ShellStartupTest, HistoryAndFindPatternsSurviveARestart)

@@ -287,6 +287,29 @@ TEST_F(DosFiles, CopyKeepsDataEasAndTimes)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.d), {}), 1);
 }
 
+TEST_F(DosFiles, CopyOntoALinkReplacesTheFileItNamesAndKeepsTheLink)
+{
+    std::filesystem::create_directories(root.d + "/real");
+    WriteFile(root.c + "/source.txt", "new");
+    WriteFile(root.d + "/real/target.txt", "old");
+    ASSERT_EQ(symlink("real/target.txt", (root.d + "/link.txt").c_str()), 0);
+
+    ASSERT_EQ(DosCopy("C:\\source.txt", "D:\\link.txt", DCPY_EXISTING), NO_ERROR);
+    struct stat st {};
+    ASSERT_EQ(lstat((root.d + "/link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(std::filesystem::read_symlink(root.d + "/link.txt"), "real/target.txt");
+    EXPECT_EQ(ReadFile(root.d + "/real/target.txt"), "new");
+    // The temporary copy was made beside the target, and is gone.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.d + "/real"), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.d), {}), 2);
+
+    // A link back to the source is the source itself.
+    ASSERT_EQ(symlink((root.c + "/source.txt").c_str(), (root.d + "/back.txt").c_str()), 0);
+    EXPECT_EQ(DosCopy("C:\\source.txt", "D:\\back.txt", DCPY_EXISTING), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(ReadFile(root.c + "/source.txt"), "new");
+}
+
 TEST_F(DosFiles, MoveRenamesWithinADriveAndRefusesOthers)
 {
     std::filesystem::create_directories(root.c + "/dir");

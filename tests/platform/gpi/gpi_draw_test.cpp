@@ -291,6 +291,13 @@ TEST(GpiDraw, DrawTextErasesWithTheBackColourAndMarksMnemonics)
     EXPECT_GE(under.xLeft, x);
     EXPECT_LE(under.xRight, x + box[TXTBOX_CONCAT].x);
 
+    // "~~" is a "~" of its own; the single "~" after it is the marker.
+    RECTL doubled = rect, single = rect;
+    WinDrawText(hps, -1, "~~a~b", &doubled, CLR_BLUE, CLR_RED, DT_MNEMONIC | DT_QUERYEXTENT);
+    WinDrawText(hps, -1, "~ab", &single, CLR_BLUE, CLR_RED, DT_QUERYEXTENT);
+    EXPECT_EQ(doubled.xRight - doubled.xLeft, single.xRight - single.xLeft);
+    EXPECT_GT(single.xRight - single.xLeft, 0);
+
     GpiSetColor(hps, CLR_GREEN);
     RECTL attrs{10, 5, 90, 25};
     WinDrawText(hps, -1, "Mm", &attrs, CLR_BLUE, CLR_RED, DT_TEXTATTRS | DT_VCENTER);

@@ -301,6 +301,70 @@ TEST_F(PrfProfiles, UnparseableFilesAreRefusedAndLeftAsTheyAre)
     PrfCloseProfile(hini);
 }
 
+// Cut anywhere inside an application or key line, a profile is refused and
+// left as it is; cut at the end of a line, it is a shorter sound profile.
+TEST_F(PrfProfiles, AFileCutShortIsRefusedAndLeftAsItIs)
+{
+    HINI hini = OpenPrivate();
+    std::vector<BYTE> winfo(40, 0x5A);
+    PrfWriteProfileString(hini, "Tarnwick", "INILoc", "C:\\OS2");
+    PrfWriteProfileData(hini, "Tarnwick", "Winfo", winfo.data(), ULONG(winfo.size()));
+    PrfWriteProfileString(hini, "Other", "Name", "value");
+    PrfCloseProfile(hini);
+    const std::string whole = ReadFile(ini);
+
+    for (size_t cut = 1; cut < whole.size(); ++cut) {
+        std::string text = whole.substr(0, cut);
+        size_t lineStart = text.rfind('\n') + 1; // 0 when there is none
+        char first = lineStart < text.size() ? text[lineStart] : '\n';
+        bool partialLine = first == '[' || first == '"';
+        WriteFile(ini, text);
+        HINI cutHini = PrfOpenProfile(0, "C:\\OS2\\Tarnwick.ini");
+        EXPECT_EQ(cutHini == NULLHANDLE, partialLine) << "cut after " << cut << " bytes:\n" << text;
+        if (cutHini)
+            PrfCloseProfile(cutHini);
+        EXPECT_EQ(ReadFile(ini), text) << "cut after " << cut << " bytes";
+    }
+}
+
+// A folder, or a file the user may not read, where the profile should be:
+// refused, and left as it is. As root every file is readable, so that case
+// runs in a child process that has become nobody.
+TEST_F(PrfProfiles, AFolderOrAnUnreadableFileIsRefusedAndLeftAsItIs)
+{
+    std::filesystem::create_directories(ini);
+    WriteFile(ini + "/inside", "kept");
+    EXPECT_EQ(PrfOpenProfile(0, "C:\\OS2\\Tarnwick.ini"), NULLHANDLE);
+    EXPECT_EQ(ReadFile(ini + "/inside"), "kept");
+    std::filesystem::remove_all(ini);
+
+    const std::string text = "[\"App\"]\n\"k\" = \"secret\"\n";
+    WriteFile(ini, text);
+    ASSERT_EQ(chmod(ini.c_str(), 0), 0);
+    if (geteuid() != 0) {
+        EXPECT_EQ(PrfOpenProfile(0, "C:\\OS2\\Tarnwick.ini"), NULLHANDLE);
+    } else {
+        ASSERT_EQ(chmod(root.base.c_str(), 0755), 0);
+        pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            alarm(20);
+            const uid_t nobody = 65534;
+            if (setgid(nobody) != 0 || setuid(nobody) != 0)
+                _exit(2);
+            _exit(PrfOpenProfile(0, "C:\\OS2\\Tarnwick.ini") == NULLHANDLE ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the unreadable file was opened; 2: could not become nobody";
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(ini.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0u);
+    EXPECT_EQ(ReadFile(ini), text);
+}
+
 TEST_F(PrfProfiles, TwoProcessesWritingDifferentKeysKeepBoth)
 {
     HINI hini = OpenPrivate();

@@ -114,6 +114,29 @@ TEST_F(MenuTest, ItemsTextsAndAttributesComeFromTheResource)
     EXPECT_NE(Action(QtMenu(files), "&Keep"), nullptr);
 }
 
+// "~~" is a "~" of its own; the first single "~" marks the mnemonic.
+TEST_F(MenuTest, ADoubledTildeShowsOneTildeAndMarksNothing)
+{
+    HWND files = Submenu(600);
+    struct Case {
+        const char *pm;
+        const char *shown; // Qt text: "&" marks, "&&" is one "&"
+    } cases[] = {
+        {"1. C:\\~~old\\a.twk", "1. C:\\~old\\a.twk"},
+        {"~~~Keep", "~&Keep"},
+        {"~Keep ~~ & ~more", "&Keep ~ && ~more"},
+        {"tail~", "tail~"},
+        {"~~", "~"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(WinSendMsg(menu, MM_SETITEMTEXT, MPFROMSHORT(605), (MPARAM)c.pm));
+        EXPECT_NE(Action(QtMenu(files), c.shown), nullptr) << c.pm;
+        char text[40];
+        WinSendMsg(files, MM_QUERYITEMTEXT, MPFROM2SHORT(605, sizeof text), text);
+        EXPECT_STREQ(text, c.pm) << "the item keeps the text it was given";
+    }
+}
+
 TEST_F(MenuTest, InitMenuArrivesBeforeThePullDownShowsAndDisabledItemsCannotBeChosen)
 {
     disableSave = true;

@@ -22,6 +22,7 @@ TEST_F(CtlStaticTest, TextKeepsItsMarkerAndShowsItOnlyWithMnemonicStyle)
     } cases[] = {
         {"~Name:", SS_TEXT | DT_MNEMONIC, "Name:"}, // no control to focus yet: no underline
         {"A & ~B", SS_TEXT, "A & ~B"},
+        {"C:\\~~x ~Name", SS_TEXT | DT_MNEMONIC, "C:\\~x Name"}, // "~~" is one "~"
     };
     for (const Case &c : cases) {
         HWND label = Create(WC_STATIC, c.text, c.style, 0, 0, 100, 10, 999);
