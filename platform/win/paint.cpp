@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 using namespace pm::win;
@@ -143,15 +144,19 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL *prcl, BOOL fIncludeChildren)
 {
     if (hwnd == HWND_DESKTOP)
         return TRUE;
-    return WithWindow<BOOL>(hwnd, FALSE, [&](Window *w) -> BOOL {
+    // Nothing waits on an invalidation: from another thread it is handed to
+    // the window's thread without a round trip.
+    std::optional<RECTL> rcl;
+    if (prcl)
+        rcl = *prcl;
+    return OnWindowThread(hwnd, [rcl](Window *w) {
         if (!w->peer)
-            return TRUE;
-        if (prcl)
-            w->peer->update(RectToQt(w, *prcl));
+            return;
+        if (rcl)
+            w->peer->update(RectToQt(w, *rcl));
         else
             w->peer->update();
-        return TRUE;
-    });
+    }) ? TRUE : FALSE;
 }
 
 BOOL WinUpdateWindow(HWND hwnd)

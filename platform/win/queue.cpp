@@ -139,14 +139,27 @@ void MsgQueue::Post(const QMSG &qmsg)
 
 void MsgQueue::Deliver(SentMessage *sm)
 {
+    lastSentNs.store(NowNs(), std::memory_order_relaxed);
+    if (sm->sender)
+        sm->sender->lastSentNs.store(NowNs(), std::memory_order_relaxed);
+    Enqueue(sm);
+}
+
+void MsgQueue::DeliverCall(std::function<MRESULT()> fn)
+{
+    auto *sm = new SentMessage;
+    sm->call = std::move(fn);
+    sm->detached = true;
+    Enqueue(sm);
+}
+
+void MsgQueue::Enqueue(SentMessage *sm)
+{
     {
         std::lock_guard lock(mu);
         incoming.push_back(sm);
         waiting.fetch_add(1, std::memory_order_release);
     }
-    lastSentNs.store(NowNs(), std::memory_order_relaxed);
-    if (sm->sender)
-        sm->sender->lastSentNs.store(NowNs(), std::memory_order_relaxed);
     cv.notify_all();
     // A window-system thread polling in its own loop sees the message; in
     // any other state (asleep, or inside one of Qt's own loops) the pump's
@@ -192,6 +205,10 @@ void MsgQueue::ProcessIncoming()
 
 void MsgQueue::Answer(SentMessage *sm, MRESULT result)
 {
+    if (sm->detached) {
+        delete sm;
+        return;
+    }
     // The sender may free sm (and its queue) the moment done is set.
     std::shared_ptr<QueueSignal> reply = sm->reply;
     {
@@ -538,6 +555,10 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (!w)
             return nullptr;
         target = w->queue;
+        MRESULT result = nullptr;
+        if (target && target->thread != std::this_thread::get_id() && w->cls->answerOnCaller &&
+            w->cls->answerOnCaller(w, msg, mp1, mp2, &result))
+            return result;
     }
     if (!target || target->thread == std::this_thread::get_id())
         return CallProc(w, msg, mp1, mp2);
