@@ -129,11 +129,12 @@ void MsgQueue::Post(const QMSG &qmsg)
     {
         std::lock_guard lock(mu);
         posted.push_back(qmsg);
-        waiting.fetch_add(1, std::memory_order_release);
+        waiting.fetch_add(1);
     }
-    // The owning thread is awake when it posts to itself; only another
-    // thread's post may find it waiting.
-    if (std::this_thread::get_id() != thread)
+    // The owning thread is awake when it posts to itself, and a
+    // window-system thread polling in its own loop sees the counter (as in
+    // Enqueue); otherwise the thread may be asleep.
+    if (std::this_thread::get_id() != thread && !(gui && spinning.load()))
         Wake();
 }
 
@@ -158,7 +159,7 @@ void MsgQueue::Enqueue(SentMessage *sm)
     {
         std::lock_guard lock(mu);
         incoming.push_back(sm);
-        waiting.fetch_add(1, std::memory_order_release);
+        waiting.fetch_add(1);
     }
     cv.notify_all();
     // A window-system thread polling in its own loop sees the message; in

@@ -233,10 +233,10 @@ MRESULT EXPENTRY CountingCnrProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     return pfnCnrProc(hwnd, msg, mp1, mp2);
 }
 
-// Allocation and invalidation from a worker take no round trip: they are
-// done while the main thread answers nothing. Inserting still reaches the
+// Allocation, invalidation and the parent's handle take a worker no round
+// trip: they are done while the main thread answers nothing. Inserting still reaches the
 // subclass on the main thread.
-TEST_P(WorkerCallTest, AllocationAndInvalidationNeedNoAnswerFromTheMainThread)
+TEST_P(WorkerCallTest, AllocationInvalidationAndParentNeedNoAnswerFromTheMainThread)
 {
     RECTL rcl;
     WinQueryWindowRect(client, &rcl);
@@ -251,7 +251,9 @@ TEST_P(WorkerCallTest, AllocationAndInvalidationNeedNoAnswerFromTheMainThread)
     static CHAR szName[] = "FOUND.TXT";
     std::vector<PRECORDCORE> recs;
     BOOL invalidated = FALSE, invalidatedGone = TRUE;
+    HWND hwndParent = NULLHANDLE;
     ASSERT_FALSE(OnWorkerWhileMainIsBusy([&] {
+        hwndParent = WinQueryWindow(cnr, QW_PARENT);
         for (int i = 0; i < 50; ++i) {
             auto *r = static_cast<PRECORDCORE>(WinSendMsg(cnr, CM_ALLOCRECORD, MPFROMLONG(16), MPFROMSHORT(1)));
             if (r)
@@ -262,6 +264,7 @@ TEST_P(WorkerCallTest, AllocationAndInvalidationNeedNoAnswerFromTheMainThread)
         invalidatedGone = WinInvalidateRect(HWND(0xDEAD0), nullptr, FALSE);
     }).timedOut);
     ASSERT_EQ(recs.size(), 50u);
+    EXPECT_EQ(hwndParent, client);
     EXPECT_EQ(allocsSeen.load(), 0);
     EXPECT_TRUE(invalidated);
     EXPECT_FALSE(invalidatedGone);
