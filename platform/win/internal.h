@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -164,23 +165,38 @@ private:
 
 // The window system's lock: recursive, and it knows whether the calling
 // thread holds it, so that a thread about to wait for another can make sure
-// it does not (the other thread may need the lock to answer).
+// it does not (the other thread may need the lock to answer). Held for a few
+// instructions at a time by every thread that touches a window, so a thread
+// that finds it taken spins briefly before it sleeps (an adaptive mutex):
+// sleeping costs a system call on each side. One per process (the depth is
+// the calling thread's).
 class SystemMutex {
 public:
+    SystemMutex()
+    {
+        pthread_mutexattr_t attr;
+        pthread_mutexattr_init(&attr);
+        pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+        pthread_mutex_init(&mu_, &attr);
+        pthread_mutexattr_destroy(&attr);
+    }
+    ~SystemMutex() { pthread_mutex_destroy(&mu_); }
+    SystemMutex(const SystemMutex &) = delete;
+    SystemMutex &operator=(const SystemMutex &) = delete;
     void lock()
     {
-        mu_.lock();
-        ++depth_;
+        if (depth_++ == 0)
+            pthread_mutex_lock(&mu_);
     }
     void unlock()
     {
-        --depth_;
-        mu_.unlock();
+        if (--depth_ == 0)
+            pthread_mutex_unlock(&mu_);
     }
     static bool HeldHere() { return depth_ > 0; }
 
 private:
-    std::recursive_mutex mu_;
+    pthread_mutex_t mu_;
     static thread_local int depth_;
 };
 

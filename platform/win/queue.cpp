@@ -92,7 +92,10 @@ int64_t NowNs()
 
 // Waking a sleeping thread costs tens of microseconds on an idle machine,
 // far more than a message round trip: a thread that saw a sent message
-// within the last 2 ms polls for up to 50 us before it sleeps.
+// within the last 2 ms polls for up to 50 us before it sleeps. It yields
+// its processor every few microseconds meanwhile: when the thread it waits
+// for shares that processor (a busy machine, or a single free core), a
+// plain spin would keep it from running until the spin ends.
 constexpr int64_t kRecentNs = 2'000'000;
 constexpr int64_t kSpinNs = 50'000;
 
@@ -105,8 +108,11 @@ bool Spin(const MsgQueue &q, const std::function<bool()> &ready)
         if (ready())
             return true;
         __builtin_ia32_pause();
-        if (n % 64 == 0 && NowNs() - start >= kSpinNs)
-            break;
+        if (n % 64 == 0) {
+            if (NowNs() - start >= kSpinNs)
+                break;
+            std::this_thread::yield();
+        }
     }
     return ready();
 }
