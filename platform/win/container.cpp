@@ -516,6 +516,19 @@ MRESULT EXPENTRY ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     }
 }
 
+// A worker thread filling a list allocates a record per item: answered on
+// its own thread, allocation costs no round trip to the window's thread.
+// Only the store's loose set is touched, and it has its own lock; the
+// system lock, held by the caller, keeps the window alive meanwhile.
+bool AnswerOnCaller(Window *w, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT *result)
+{
+    auto *c = dynamic_cast<CnrExtra *>(w->extra.get());
+    if (msg != CM_ALLOCRECORD || !c)
+        return false;
+    *result = AllocRecord(*c, LONGFROMMP(mp1), SHORT1FROMMP(mp2));
+    return true;
+}
+
 QWidget *MakePeer(HWND hwnd, QWidget *parentWidget, const CREATESTRUCT &cs)
 {
     QWidget *peer = MakeContainerPeer(parentWidget);
@@ -703,7 +716,8 @@ void RegisterContainerClass()
 {
     // Four bytes of window words: the application keeps its own state in
     // QWL_USER.
-    WinSystem::Get().RegisterSystemClass(WC_CONTAINER, cnr::ContainerProc, 0, 4, cnr::MakePeer);
+    WinSystem::Get().RegisterSystemClass(WC_CONTAINER, cnr::ContainerProc, 0, 4, cnr::MakePeer,
+                                         cnr::AnswerOnCaller);
 }
 
 } // namespace pm::win

@@ -13,7 +13,10 @@
 // view.
 //
 // Threads: the container runs on the window-system thread; records may be
-// allocated and inserted from another thread with WinSendMsg.
+// allocated and inserted from another thread with WinSendMsg. CM_ALLOCRECORD
+// from another thread is answered on that thread, without a round trip: it
+// does not pass through the window's procedure chain (a subclass sees the
+// records when they are inserted).
 #pragma once
 
 #include "os2def.h"

@@ -1,6 +1,7 @@
 // Inside the container control: the record store, the details columns, the
 // per-window state and the Qt side (model, views, selection) behind them.
-// Everything here runs on the window-system thread.
+// Everything here runs on the window-system thread, except the allocation
+// of records (see RecordStore).
 #pragma once
 
 #include "win/container.h"
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <unordered_set>
 #include <vector>
@@ -23,7 +25,8 @@ namespace pm::win::cnr {
 // finding a record's place is O(1). Removing leaves a hole and inserting
 // with a comparator waits in a pending list; Normalize() closes the holes
 // and merges the pending records, so that a run of cheap operations pays
-// for one pass. Not thread-safe: used on the window-system thread only.
+// for one pass. Used on the window-system thread, except that Allocate and
+// Free of records not inserted may be called from any thread.
 class RecordStore {
 public:
     explicit RecordStore(size_t cbCore);
@@ -36,7 +39,7 @@ public:
     PRECORDCORE Allocate(ULONG cbExtra);
     // Frees a record that is not inserted.
     bool Free(PRECORDCORE rec);
-    bool IsLoose(PRECORDCORE rec) const { return loose_.count(rec) != 0; }
+    bool IsLoose(PRECORDCORE rec) const;
     bool IsInserted(PRECORDCORE rec) const;
     // Bytes of the record from its start: the core and the caller's fields.
     size_t SizeOf(PRECORDCORE rec) const;
@@ -93,6 +96,8 @@ public:
     }
 
 private:
+    void TakeLoose(PRECORDCORE rec);
+    bool DropLoose(PRECORDCORE rec);
     void Renumber(size_t from);
     void Compact();
     void MergePending();
@@ -104,7 +109,8 @@ private:
     size_t pendingHoles_ = 0;
     size_t firstLive_ = 0; // no live record before this index
     PFNCNRSORT compare_ = nullptr;
-    std::unordered_set<PRECORDCORE> loose_; // allocated here, not inserted
+    mutable std::mutex looseMu_;
+    std::unordered_set<PRECORDCORE> loose_; // allocated here, not inserted; under looseMu_
 };
 
 // The details columns: every FIELDINFO allocated here and the ones shown,

@@ -62,16 +62,34 @@ PRECORDCORE RecordStore::Allocate(ULONG cbExtra)
     head->cbExtra = cbExtra;
     auto *rec = reinterpret_cast<PRECORDCORE>(head + 1);
     rec->cb = ULONG(cbCore_);
-    loose_.insert(rec);
+    TakeLoose(rec);
     return rec;
 }
 
 bool RecordStore::Free(PRECORDCORE rec)
 {
-    if (!loose_.erase(rec))
+    if (!DropLoose(rec))
         return false;
     Release(rec);
     return true;
+}
+
+bool RecordStore::IsLoose(PRECORDCORE rec) const
+{
+    std::lock_guard lock(looseMu_);
+    return loose_.count(rec) != 0;
+}
+
+void RecordStore::TakeLoose(PRECORDCORE rec)
+{
+    std::lock_guard lock(looseMu_);
+    loose_.insert(rec);
+}
+
+bool RecordStore::DropLoose(PRECORDCORE rec)
+{
+    std::lock_guard lock(looseMu_);
+    return loose_.erase(rec) != 0;
 }
 
 bool RecordStore::IsInserted(PRECORDCORE rec) const
@@ -159,14 +177,14 @@ void RecordStore::Normalize()
 
 void RecordStore::Append(PRECORDCORE rec)
 {
-    loose_.erase(rec);
+    DropLoose(rec);
     HeadOf(rec)->slot = kInserted | uint32_t(items_.size());
     items_.push_back(rec);
 }
 
 void RecordStore::InsertAt(size_t pos, PRECORDCORE rec)
 {
-    loose_.erase(rec);
+    DropLoose(rec);
     pos = std::min(pos, items_.size());
     items_.insert(items_.begin() + long(pos), rec);
     firstLive_ = std::min(firstLive_, pos);
@@ -175,7 +193,7 @@ void RecordStore::InsertAt(size_t pos, PRECORDCORE rec)
 
 void RecordStore::InsertPending(PRECORDCORE rec)
 {
-    loose_.erase(rec);
+    DropLoose(rec);
     HeadOf(rec)->slot = kInserted | kPending | uint32_t(pending_.size());
     pending_.push_back(rec);
 }
@@ -212,7 +230,7 @@ void RecordStore::Remove(PRECORDCORE rec)
             Compact();
     }
     HeadOf(rec)->slot = 0;
-    loose_.insert(rec);
+    TakeLoose(rec);
 }
 
 void RecordStore::Erase(PRECORDCORE rec)
@@ -221,7 +239,7 @@ void RecordStore::Erase(PRECORDCORE rec)
     items_.erase(items_.begin() + long(pos));
     Renumber(pos);
     HeadOf(rec)->slot = 0;
-    loose_.insert(rec);
+    TakeLoose(rec);
 }
 
 size_t RecordStore::Position(PRECORDCORE rec) const

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -31,12 +32,21 @@ class MsgQueue;
 // the PM parent (NULL for top-level windows).
 using PeerFactory = std::function<QWidget *(HWND hwnd, QWidget *parentWidget, const CREATESTRUCT &cs)>;
 
+struct Window;
+
+// Answers a message sent from another thread on the sending thread, under
+// the system lock, or returns false to have it sent on as usual. For
+// messages that touch only state the class guards itself and that never
+// reach the window's procedure chain (record allocation).
+using CallerAnswer = bool (*)(Window *w, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT *result);
+
 struct WindowClass {
     std::string name;
     PFNWP pfnwp = nullptr;
     ULONG flStyle = 0;
     ULONG cbWindowData = 0;
     PeerFactory makePeer; // empty: a plain painting peer (PeerWidget)
+    CallerAnswer answerOnCaller = nullptr;
 };
 
 // Per-class private state of a window (menu items, scroll range, ...).
@@ -89,6 +99,7 @@ struct SentMessage {
     ULONG msg = 0;
     MPARAM mp1 = nullptr, mp2 = nullptr;
     std::function<MRESULT()> call; // set for carried calls instead of a message
+    bool detached = false;         // nobody waits: the answering side frees it
     MRESULT result = nullptr;
     std::atomic<bool> done{false};
     MsgQueue *sender = nullptr;           // read on the sending thread only
@@ -116,6 +127,10 @@ public:
 
     void Post(const QMSG &qmsg);
     void Deliver(SentMessage *sm); // from another thread
+    // Hands fn to this queue's thread without waiting; it runs in turn with
+    // the messages sent here, so a later send from the same thread finds it
+    // done.
+    void DeliverCall(std::function<MRESULT()> fn);
     void Wake();
     // Runs every sent message waiting for this thread.
     void ProcessIncoming();
@@ -143,27 +158,45 @@ public:
     std::deque<SentMessage *> incoming;
     std::vector<Timer> timers;
     int loopDepth = 0;
+
+private:
+    void Enqueue(SentMessage *sm);
 };
 
 // The window system's lock: recursive, and it knows whether the calling
 // thread holds it, so that a thread about to wait for another can make sure
-// it does not (the other thread may need the lock to answer).
+// it does not (the other thread may need the lock to answer). Held for a few
+// instructions at a time by every thread that touches a window, so a thread
+// that finds it taken spins briefly before it sleeps (an adaptive mutex):
+// sleeping costs a system call on each side. One per process (the depth is
+// the calling thread's).
 class SystemMutex {
 public:
+    SystemMutex()
+    {
+        pthread_mutexattr_t attr;
+        pthread_mutexattr_init(&attr);
+        pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+        pthread_mutex_init(&mu_, &attr);
+        pthread_mutexattr_destroy(&attr);
+    }
+    ~SystemMutex() { pthread_mutex_destroy(&mu_); }
+    SystemMutex(const SystemMutex &) = delete;
+    SystemMutex &operator=(const SystemMutex &) = delete;
     void lock()
     {
-        mu_.lock();
-        ++depth_;
+        if (depth_++ == 0)
+            pthread_mutex_lock(&mu_);
     }
     void unlock()
     {
-        --depth_;
-        mu_.unlock();
+        if (--depth_ == 0)
+            pthread_mutex_unlock(&mu_);
     }
     static bool HeldHere() { return depth_ > 0; }
 
 private:
-    std::recursive_mutex mu_;
+    pthread_mutex_t mu_;
     static thread_local int depth_;
 };
 
@@ -190,7 +223,7 @@ public:
     bool OnGuiThread() const { return std::this_thread::get_id() == guiThread; }
     const WindowClass *FindClass(const std::string &name);
     void RegisterSystemClass(const std::string &name, PFNWP pfnwp, ULONG flStyle, ULONG cbWindowData,
-                             PeerFactory makePeer);
+                             PeerFactory makePeer, CallerAnswer answerOnCaller = nullptr);
 };
 
 // Runs fn on the window-system thread and returns its result; runs it in
@@ -202,6 +235,10 @@ MRESULT RunOnGuiThread(const std::function<MRESULT()> &fn);
 // window's, the call is carried to the owning thread. Returns fail for an
 // invalid handle.
 template <typename R, typename F> R WithWindow(HWND hwnd, R fail, F fn);
+
+// Runs fn(w) on the window's thread: at once when called there, otherwise
+// later, without waiting. False when the window is gone.
+template <typename F> bool OnWindowThread(HWND hwnd, F fn);
 
 // Hands sm to the target queue and waits for its answer, answering messages
 // sent to this thread meanwhile.
@@ -293,6 +330,32 @@ template <typename R, typename F> R WithWindow(HWND hwnd, R fail, F fn)
     };
     SendAndWait(owner, sm);
     return result;
+}
+
+template <typename F> bool OnWindowThread(HWND hwnd, F fn)
+{
+    WinSystem &sys = WinSystem::Get();
+    MsgQueue *owner = nullptr;
+    Window *w = nullptr;
+    {
+        std::lock_guard lock(sys.mu);
+        w = sys.Find(hwnd);
+        if (!w)
+            return false;
+        owner = w->queue;
+        if (owner && owner->thread != std::this_thread::get_id()) {
+            // Delivered under the lock, as SendAndWait does, so that the
+            // queue cannot go away in between.
+            owner->DeliverCall([hwnd, fn]() -> MRESULT {
+                if (Window *target = Lookup(hwnd))
+                    fn(target);
+                return nullptr;
+            });
+            return true;
+        }
+    }
+    fn(w);
+    return true;
 }
 
 } // namespace pm::win

@@ -7,12 +7,62 @@
 #include "win/peer.h"
 
 #include <QCoreApplication>
+#include <QRegion>
+#include <QTimer>
 
 #include <algorithm>
+#include <optional>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 using namespace pm::win;
 using pm::gpi::PresSpace;
+
+namespace {
+
+// Invalidations that other threads asked for, gathered per window on the
+// window-system thread and handed to Qt once a frame.
+constexpr int kFrameMs = 16;
+
+struct DeferredUpdate {
+    QRegion region;
+    bool whole = false;
+};
+
+std::unordered_map<HWND, DeferredUpdate> deferredUpdates; // window-system thread only
+bool deferredScheduled = false;
+
+void FlushDeferredUpdates()
+{
+    deferredScheduled = false;
+    std::unordered_map<HWND, DeferredUpdate> updates;
+    updates.swap(deferredUpdates);
+    for (auto &[hwnd, u] : updates) {
+        Window *w = Lookup(hwnd);
+        if (!w || !w->peer)
+            continue;
+        if (u.whole)
+            w->peer->update();
+        else
+            w->peer->update(u.region);
+    }
+}
+
+void DeferUpdate(HWND hwnd, const std::optional<QRect> &rect)
+{
+    DeferredUpdate &u = deferredUpdates[hwnd];
+    if (!rect)
+        u.whole = true;
+    else if (!u.whole)
+        u.region += *rect;
+    if (!deferredScheduled) {
+        deferredScheduled = true;
+        QTimer::singleShot(kFrameMs, [] { FlushDeferredUpdates(); });
+    }
+}
+
+} // namespace
 
 namespace {
 
@@ -143,15 +193,25 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL *prcl, BOOL fIncludeChildren)
 {
     if (hwnd == HWND_DESKTOP)
         return TRUE;
-    return WithWindow<BOOL>(hwnd, FALSE, [&](Window *w) -> BOOL {
+    // Nothing waits on an invalidation: from another thread it is handed to
+    // the window's thread without a round trip, and painted with the next
+    // frame (a worker may invalidate for every item it adds).
+    std::optional<RECTL> rcl;
+    if (prcl)
+        rcl = *prcl;
+    return OnWindowThread(hwnd, [rcl, caller = std::this_thread::get_id()](Window *w) {
         if (!w->peer)
-            return TRUE;
-        if (prcl)
-            w->peer->update(RectToQt(w, *prcl));
+            return;
+        std::optional<QRect> rect;
+        if (rcl)
+            rect = RectToQt(w, *rcl);
+        if (caller != std::this_thread::get_id())
+            DeferUpdate(w->hwnd, rect);
+        else if (rect)
+            w->peer->update(*rect);
         else
             w->peer->update();
-        return TRUE;
-    });
+    }) ? TRUE : FALSE;
 }
 
 BOOL WinUpdateWindow(HWND hwnd)

@@ -92,7 +92,10 @@ int64_t NowNs()
 
 // Waking a sleeping thread costs tens of microseconds on an idle machine,
 // far more than a message round trip: a thread that saw a sent message
-// within the last 2 ms polls for up to 50 us before it sleeps.
+// within the last 2 ms polls for up to 50 us before it sleeps. It yields
+// its processor every few microseconds meanwhile: when the thread it waits
+// for shares that processor (a busy machine, or a single free core), a
+// plain spin would keep it from running until the spin ends.
 constexpr int64_t kRecentNs = 2'000'000;
 constexpr int64_t kSpinNs = 50'000;
 
@@ -105,8 +108,11 @@ bool Spin(const MsgQueue &q, const std::function<bool()> &ready)
         if (ready())
             return true;
         __builtin_ia32_pause();
-        if (n % 64 == 0 && NowNs() - start >= kSpinNs)
-            break;
+        if (n % 64 == 0) {
+            if (NowNs() - start >= kSpinNs)
+                break;
+            std::this_thread::yield();
+        }
     }
     return ready();
 }
@@ -129,24 +135,38 @@ void MsgQueue::Post(const QMSG &qmsg)
     {
         std::lock_guard lock(mu);
         posted.push_back(qmsg);
-        waiting.fetch_add(1, std::memory_order_release);
+        waiting.fetch_add(1);
     }
-    // The owning thread is awake when it posts to itself; only another
-    // thread's post may find it waiting.
-    if (std::this_thread::get_id() != thread)
+    // The owning thread is awake when it posts to itself, and a
+    // window-system thread polling in its own loop sees the counter (as in
+    // Enqueue); otherwise the thread may be asleep.
+    if (std::this_thread::get_id() != thread && !(gui && spinning.load()))
         Wake();
 }
 
 void MsgQueue::Deliver(SentMessage *sm)
 {
-    {
-        std::lock_guard lock(mu);
-        incoming.push_back(sm);
-        waiting.fetch_add(1, std::memory_order_release);
-    }
     lastSentNs.store(NowNs(), std::memory_order_relaxed);
     if (sm->sender)
         sm->sender->lastSentNs.store(NowNs(), std::memory_order_relaxed);
+    Enqueue(sm);
+}
+
+void MsgQueue::DeliverCall(std::function<MRESULT()> fn)
+{
+    auto *sm = new SentMessage;
+    sm->call = std::move(fn);
+    sm->detached = true;
+    Enqueue(sm);
+}
+
+void MsgQueue::Enqueue(SentMessage *sm)
+{
+    {
+        std::lock_guard lock(mu);
+        incoming.push_back(sm);
+        waiting.fetch_add(1);
+    }
     cv.notify_all();
     // A window-system thread polling in its own loop sees the message; in
     // any other state (asleep, or inside one of Qt's own loops) the pump's
@@ -192,6 +212,10 @@ void MsgQueue::ProcessIncoming()
 
 void MsgQueue::Answer(SentMessage *sm, MRESULT result)
 {
+    if (sm->detached) {
+        delete sm;
+        return;
+    }
     // The sender may free sm (and its queue) the moment done is set.
     std::shared_ptr<QueueSignal> reply = sm->reply;
     {
@@ -538,6 +562,10 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (!w)
             return nullptr;
         target = w->queue;
+        MRESULT result = nullptr;
+        if (target && target->thread != std::this_thread::get_id() && w->cls->answerOnCaller &&
+            w->cls->answerOnCaller(w, msg, mp1, mp2, &result))
+            return result;
     }
     if (!target || target->thread == std::this_thread::get_id())
         return CallProc(w, msg, mp1, mp2);

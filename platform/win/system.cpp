@@ -40,7 +40,7 @@ const WindowClass *WinSystem::FindClass(const std::string &name)
 }
 
 void WinSystem::RegisterSystemClass(const std::string &name, PFNWP pfnwp, ULONG flStyle, ULONG cbWindowData,
-                                    PeerFactory makePeer)
+                                    PeerFactory makePeer, CallerAnswer answerOnCaller)
 {
     std::lock_guard lock(mu);
     auto cls = std::make_unique<WindowClass>();
@@ -49,6 +49,7 @@ void WinSystem::RegisterSystemClass(const std::string &name, PFNWP pfnwp, ULONG 
     cls->flStyle = flStyle;
     cls->cbWindowData = cbWindowData;
     cls->makePeer = std::move(makePeer);
+    cls->answerOnCaller = answerOnCaller;
     classes[name] = std::move(cls);
 }
 

@@ -357,10 +357,16 @@ BOOL WinIsWindow(HAB hab, HWND hwnd)
 
 HWND WinQueryWindow(HWND hwnd, LONG cmd)
 {
+    if (cmd == QW_PARENT) {
+        // The parent changes only under the system lock: any thread reads
+        // it there, without a round trip to the window's thread.
+        WinSystem &sys = WinSystem::Get();
+        std::lock_guard lock(sys.mu);
+        Window *w = sys.Find(hwnd);
+        return w ? w->parent : NULLHANDLE;
+    }
     return WithWindow<HWND>(hwnd, NULLHANDLE, [&](Window *w) -> HWND {
         switch (cmd) {
-        case QW_PARENT:
-            return w->parent;
         case QW_OWNER:
             return w->owner;
         case QW_FRAMEOWNER:
@@ -408,7 +414,10 @@ BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL fRedraw)
             auto &c = op->children;
             c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
         }
-        w->parent = hwndNewParent;
+        {
+            std::lock_guard lock(WinSystem::Get().mu);
+            w->parent = hwndNewParent;
+        }
         if (np)
             InsertChild(np, hwnd, HWND_TOP);
         if (w->peer) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -68,15 +69,14 @@ protected:
         pmtest::RunUntil([] { return false; }, std::chrono::milliseconds(1));
     }
 
-    // Runs fn on a new thread (with a queue when the parameter says so)
-    // while this thread runs its message loop; TRUE when it ended in time.
-    bool OnWorker(const std::function<void()> &fn)
+    // Runs fn on a new thread, with a queue when the parameter says so; done
+    // is set when it ends.
+    std::thread StartWorker(const std::function<void()> &fn, std::atomic<bool> &done)
     {
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
+        return std::thread([&fn, &done, withQueue = GetParam()] {
             HAB habWorker = NULLHANDLE;
             HMQ hmqWorker = NULLHANDLE;
-            if (GetParam()) {
+            if (withQueue) {
                 habWorker = WinInitialize(0);
                 hmqWorker = WinCreateMsgQueue(habWorker, 0);
             }
@@ -87,9 +87,36 @@ protected:
             }
             done = true;
         });
+    }
+
+    // Runs fn on a worker while this thread runs its message loop; TRUE
+    // when it ended in time.
+    bool OnWorker(const std::function<void()> &fn)
+    {
+        std::atomic<bool> done{false};
+        std::thread worker = StartWorker(fn, done);
         bool ended = pmtest::RunUntil([&] { return done.load(); });
         worker.join();
         return ended;
+    }
+
+    struct BusyRun {
+        bool timedOut;
+    };
+    // Runs fn on a new thread while this thread dispatches nothing, as when
+    // it is busy; the worker is given up to 5 s.
+    BusyRun OnWorkerWhileMainIsBusy(const std::function<void()> &fn)
+    {
+        std::atomic<bool> done{false};
+        std::thread worker = StartWorker(fn, done);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        bool timedOut = !done.load();
+        if (timedOut) // let a worker stuck waiting for an answer finish
+            pmtest::RunUntil([&] { return done.load(); });
+        worker.join();
+        return {timedOut};
     }
 
     HAB hab = NULLHANDLE;
@@ -187,6 +214,75 @@ TEST_P(WorkerCallTest, ContainerRecordsAreAllocatedInsertedCountedAndRemoved)
     }));
     EXPECT_EQ(cInserted, 20u);
     EXPECT_EQ(cAfterRemove, 0u);
+    WinDestroyWindow(cnr);
+}
+
+// A subclass of the container that notes on which thread records reach it.
+PFNWP pfnCnrProc;
+std::atomic<int> allocsSeen{0}, insertsSeen{0};
+std::thread::id insertThread;
+
+MRESULT EXPENTRY CountingCnrProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == CM_ALLOCRECORD)
+        ++allocsSeen;
+    if (msg == CM_INSERTRECORD) {
+        ++insertsSeen;
+        insertThread = std::this_thread::get_id();
+    }
+    return pfnCnrProc(hwnd, msg, mp1, mp2);
+}
+
+// Allocation, invalidation and the parent's handle take a worker no round
+// trip: they are done while the main thread answers nothing. Inserting still reaches the
+// subclass on the main thread.
+TEST_P(WorkerCallTest, AllocationInvalidationAndParentNeedNoAnswerFromTheMainThread)
+{
+    RECTL rcl;
+    WinQueryWindowRect(client, &rcl);
+    HWND cnr = WinCreateWindow(client, WC_CONTAINER, nullptr, CCS_EXTENDSEL | WS_VISIBLE, 0, 0, rcl.xRight,
+                               rcl.yTop, client, HWND_TOP, 100, nullptr, nullptr);
+    ASSERT_NE(cnr, NULLHANDLE);
+    pfnCnrProc = WinSubclassWindow(cnr, CountingCnrProc);
+    allocsSeen = insertsSeen = 0;
+    pmtest::RunUntil([] { return false; }, std::chrono::milliseconds(20));
+    int paintsBefore = paints.load();
+
+    static CHAR szName[] = "FOUND.TXT";
+    std::vector<PRECORDCORE> recs;
+    BOOL invalidated = FALSE, invalidatedGone = TRUE;
+    HWND hwndParent = NULLHANDLE;
+    ASSERT_FALSE(OnWorkerWhileMainIsBusy([&] {
+        hwndParent = WinQueryWindow(cnr, QW_PARENT);
+        for (int i = 0; i < 50; ++i) {
+            auto *r = static_cast<PRECORDCORE>(WinSendMsg(cnr, CM_ALLOCRECORD, MPFROMLONG(16), MPFROMSHORT(1)));
+            if (r)
+                recs.push_back(r);
+        }
+        RECTL rclPart = {0, 0, 10, 10};
+        invalidated = WinInvalidateRect(client, &rclPart, FALSE);
+        invalidatedGone = WinInvalidateRect(HWND(0xDEAD0), nullptr, FALSE);
+    }).timedOut);
+    ASSERT_EQ(recs.size(), 50u);
+    EXPECT_EQ(hwndParent, client);
+    EXPECT_EQ(allocsSeen.load(), 0);
+    EXPECT_TRUE(invalidated);
+    EXPECT_FALSE(invalidatedGone);
+    EXPECT_TRUE(pmtest::RunUntil([&] { return paints.load() > paintsBefore; }));
+
+    ULONG cRecords = 0;
+    ASSERT_TRUE(OnWorker([&] {
+        for (size_t i = 0; i < recs.size(); ++i) {
+            if (i % 2) // every other one is inserted; the rest go with the container
+                continue;
+            recs[i]->pszIcon = recs[i]->pszText = recs[i]->pszName = szName;
+            RECORDINSERT ri{sizeof(RECORDINSERT), (PRECORDCORE)CMA_END, nullptr, FALSE, CMA_TOP, 1};
+            cRecords = LONGFROMMR(WinSendMsg(cnr, CM_INSERTRECORD, recs[i], &ri));
+        }
+    }));
+    EXPECT_EQ(cRecords, 25u);
+    EXPECT_EQ(insertsSeen.load(), 25);
+    EXPECT_EQ(insertThread, std::this_thread::get_id());
     WinDestroyWindow(cnr);
 }
 
