@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <regex>
 
 namespace {
@@ -151,28 +152,44 @@ protected:
         return drive;
     }
 
-    std::vector<fs::path> OutputFiles() const
+    // The output folder's files with their times: cups-pdf names a file by
+    // the title and the job number, which every private server counts from
+    // 1, so a new job may rewrite a file that an earlier run left.
+    using OutputState = std::map<fs::path, fs::file_time_type>;
+    OutputState OutputFiles() const
     {
-        std::vector<fs::path> files;
+        OutputState files;
+        std::error_code ec;
         if (fs::exists(output))
             for (const auto &e : fs::directory_iterator(output))
-                if (e.is_regular_file())
-                    files.push_back(e.path());
+                if (e.is_regular_file() && e.path().extension() == ".pdf")
+                    files[e.path()] = fs::last_write_time(e.path(), ec);
         return files;
     }
 
-    // The newest PDF of the output folder, waited for; cups-pdf names its
-    // files itself.
-    fs::path WaitForOutput(size_t before)
+    // The PDFs written since before was taken.
+    std::vector<fs::path> NewOutputFiles(const OutputState &before) const
+    {
+        std::vector<fs::path> fresh;
+        for (const auto &[path, time] : OutputFiles()) {
+            auto it = before.find(path);
+            if (it == before.end() || it->second != time)
+                fresh.push_back(path);
+        }
+        return fresh;
+    }
+
+    // The newest PDF written since before, waited for.
+    fs::path WaitForOutput(const OutputState &before)
     {
         fs::path newest;
         shelltest::RunUntil([&] {
-            auto files = OutputFiles();
-            std::erase_if(files, [](const fs::path &p) { return p.extension() != ".pdf"; });
-            if (files.size() <= before)
+            auto files = NewOutputFiles(before);
+            if (files.empty())
                 return false;
-            newest = *std::max_element(files.begin(), files.end(), [](const fs::path &a, const fs::path &b) {
-                return fs::last_write_time(a) < fs::last_write_time(b);
+            std::error_code ec;
+            newest = *std::max_element(files.begin(), files.end(), [&](const fs::path &a, const fs::path &b) {
+                return fs::last_write_time(a, ec) < fs::last_write_time(b, ec);
             });
             // cups-pdf writes in place: wait until the file is a whole PDF.
             return !PdfPages(newest).empty();
@@ -200,7 +217,7 @@ protected:
     // Prints the list through the dialog and returns the pages printed.
     std::vector<std::string> PrintList(const std::string &title = "Quorvane")
     {
-        size_t before = OutputFiles().size();
+        OutputState before = OutputFiles();
         std::string q = queue;
         pm::test::AnswerNextDialog([q, title](HWND hwndDlg) { ChooseAndPrint(hwndDlg, q, title); });
         WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), MPFROM2SHORT(CMDSRC_MENU, 0));
@@ -401,7 +418,7 @@ TEST_F(PrintTest, TheSliderAdvancesTenIncrementsPerRecordOfTen)
         pfnPrintDlg = WinSubclassWindow(hwndDlg, WatchPrintDialog);
         ChooseAndPrint(hwndDlg, q, "Ten");
     });
-    size_t before = OutputFiles().size();
+    OutputState before = OutputFiles();
     ULONG result = LONGFROMMR(WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), 0));
     (void)result;
     EXPECT_EQ(positions, (std::vector<LONG>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
@@ -417,7 +434,7 @@ TEST_F(PrintTest, CancelAfterTheSecondRecordLeavesNoJobAndNoFile)
         AddFile("C" + std::to_string(i) + ".TXT", "x", comments);
     positions.clear();
     cancelAfterTwo = true;
-    size_t before = OutputFiles().size();
+    OutputState before = OutputFiles();
     std::string q = queue;
     pm::test::AnswerNextDialog([q](HWND hwndDlg) {
         pfnPrintDlg = WinSubclassWindow(hwndDlg, WatchPrintDialog);
@@ -429,7 +446,7 @@ TEST_F(PrintTest, CancelAfterTheSecondRecordLeavesNoJobAndNoFile)
     EXPECT_LT(positions.size(), 150u) << "the job ran to its end before Cancel";
     // Nothing arrives, not even after a while for a queue that prints slowly.
     shelltest::RunUntil([] { return false; }, std::chrono::seconds(Env("QUORVANE_TEST_QUEUE").empty() ? 0 : 5));
-    EXPECT_EQ(OutputFiles().size(), before);
+    EXPECT_TRUE(NewOutputFiles(before).empty());
     if (!Env("QUORVANE_TEST_QUEUE").empty()) {
         EXPECT_EQ(Shell("lpstat -o " + queue + " 2>/dev/null"), "");
     }
