@@ -77,6 +77,10 @@ private:
     HWND dropped_ = NULLHANDLE;
 };
 
+// The Linux paths of the local files that a drop from another program
+// names (its text/uri-list); other URIs are left out.
+std::vector<std::string> DroppedFiles(const QMimeData *mime);
+
 // The DRAGINFO of files from another program: one DRM_OS2FILE item per
 // file on a drive letter, with no source window. The Linux paths of files
 // on no drive go to refused. NULL when no file is on a drive.

@@ -99,17 +99,6 @@ Qt::DropAction ActionOf(USHORT op, Qt::DropActions possible)
     return (possible & Qt::CopyAction) ? Qt::CopyAction : (possible & Qt::MoveAction) ? Qt::MoveAction : action;
 }
 
-std::vector<std::string> LocalFiles(const QMimeData *mime)
-{
-    std::vector<std::string> paths;
-    if (!mime || !mime->hasUrls())
-        return paths;
-    for (const QUrl &url : mime->urls())
-        if (url.isLocalFile())
-            paths.push_back(url.toLocalFile().toStdString());
-    return paths;
-}
-
 // Files from another program over this process's windows: their DRAGINFO,
 // held by the drop until it ends, and the files on no drive.
 class FileDrop {
@@ -206,7 +195,7 @@ private:
             reply = State().active->Over(hwnd, desktop, op);
         } else {
             if (enter) {
-                auto files = LocalFiles(mime);
+                auto files = DroppedFiles(mime);
                 if (!files.empty())
                     fileDrop_ = std::make_unique<FileDrop>(files);
             }
@@ -346,6 +335,17 @@ HWND RunDrag(HWND hwndSource, PDRAGINFO pdinfo, PDRAGIMAGE pdimg, ULONG cdimg)
 }
 
 } // namespace
+
+std::vector<std::string> DroppedFiles(const QMimeData *mime)
+{
+    std::vector<std::string> paths;
+    if (!mime || !mime->hasUrls())
+        return paths;
+    for (const QUrl &url : mime->urls())
+        if (url.isLocalFile())
+            paths.push_back(url.toLocalFile().toStdString());
+    return paths;
+}
 
 std::vector<std::string> FileUrisOf(PDRAGINFO pdinfo)
 {
