@@ -1,8 +1,10 @@
 // Files dropped from another program: any bytes as its text/uri-list, read
 // as a drop reads them and made into the DRAGINFO the window under the
-// pointer gets, over the root of fuzzroot.h. Every local file named ends
-// up either as an item whose drive-form path can be found again or among
-// the refused ones, and the items' URIs, offered back, name the same files.
+// pointer gets, over the root of fuzzroot.h ("@/" in the input stands for
+// its folder, so that the corpus can name files on its drives). Every local
+// file named ends up either as an item whose drive-form path can be found
+// again or among the refused ones, and the items' URIs, offered back, name
+// as many files.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,9 +22,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    fuzzroot::Make(true);
+    static const QByteArray base = QByteArray::fromStdString(fuzzroot::Make() + "/");
+    QByteArray list(reinterpret_cast<const char *>(data), qsizetype(size));
+    list.replace("@/", base);
     QMimeData mime;
-    mime.setData("text/uri-list", QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    mime.setData("text/uri-list", list);
     std::vector<std::string> files = pm::drg::DroppedFiles(&mime);
     std::vector<std::string> refused;
     PDRAGINFO pdinfo = pm::drg::MakeFileDraginfo(files, refused);

@@ -52,7 +52,7 @@ void CheckLinuxForm(std::string_view input)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const std::string &base = fuzzroot::Make(false);
+    const std::string &base = fuzzroot::Make();
     std::string_view input(reinterpret_cast<const char *>(data), size);
     CheckDriveForm(input);
     CheckLinuxForm(input);
