@@ -434,6 +434,9 @@ static Result<std::string> DriveFormOf(std::string_view linuxPath)
 {
     if (linuxPath.empty() || linuxPath[0] != '/')
         return Fail(ERROR_PATH_NOT_FOUND);
+    // No Linux name holds a NUL; cut there, the path would name another file.
+    if (linuxPath.find('\0') != std::string_view::npos)
+        return Fail(ERROR_INVALID_NAME);
     std::string path(linuxPath);
     std::string real = RealPath(path);
     if (real.empty()) {

@@ -38,7 +38,8 @@ std::vector<Drive> ListDrives();
 // The fully qualified drive form ("X:\dir\name") of a path that may be
 // relative to the current drive and directory, with "." and ".." resolved.
 // Errors: ERROR_FILENAME_EXCED_RANGE (input or result over 259 bytes),
-// ERROR_BAD_NETPATH (UNC), ERROR_INVALID_DRIVE, ERROR_INVALID_NAME (empty).
+// ERROR_BAD_NETPATH (UNC), ERROR_INVALID_DRIVE, ERROR_INVALID_NAME (empty,
+// or holding a NUL).
 Result<std::string> FullDrivePath(std::string_view drivePath);
 
 // The Linux path of a drive-form path. Existing components are found without
@@ -51,7 +52,7 @@ Result<std::string> ToLinuxPath(std::string_view drivePath);
 // name may be one still to be created): the drive whose target, symbolic
 // links resolved, is the longest prefix of the path's real location.
 // ERROR_PATH_NOT_FOUND when no drive holds it or its folder does not exist,
-// ERROR_INVALID_NAME when a name holds a backslash,
+// ERROR_INVALID_NAME when a name holds a backslash or a NUL,
 // ERROR_FILENAME_EXCED_RANGE when the drive form would exceed 259 bytes.
 Result<std::string> ToDrivePath(std::string_view linuxPath);
 

@@ -128,7 +128,9 @@ std::string Located::Linux() const
 
 Result<Located> Locate(std::string_view path)
 {
-    if (path.empty())
+    // A NUL would end the name early at the system calls, naming another
+    // file than the one given.
+    if (path.empty() || path.find('\0') != std::string_view::npos)
         return Fail(ERROR_INVALID_NAME);
     if (path.size() > kMaxPath)
         return Fail(ERROR_FILENAME_EXCED_RANGE);

@@ -28,7 +28,8 @@ struct Located {
     std::string Linux() const;     // target + "/" + rel with '/' separators
 };
 
-// Places a drive-form path. Errors: ERROR_INVALID_NAME (empty),
+// Places a drive-form path. Errors: ERROR_INVALID_NAME (empty, or holding
+// a NUL),
 // ERROR_FILENAME_EXCED_RANGE, ERROR_BAD_NETPATH, ERROR_INVALID_DRIVE.
 Result<Located> Locate(std::string_view path);
 

@@ -93,9 +93,10 @@ PDRAGINFO MakeFileDraginfo(const std::vector<std::string> &linuxPaths, RefusedFi
 // why; the box is owned by hwndTarget's window and titled by its frame.
 void ReportRefusedFiles(HWND hwndTarget, const RefusedFiles &refused);
 
-// The Linux paths of the local files of a drop's text/uri-list, byte for
-// byte as the URIs name them (a name need not be UTF-8).
-std::vector<std::string> LocalFiles(const QMimeData *mime);
+// The Linux paths of the local files that a drop from another program
+// names (its text/uri-list), byte for byte as the URIs name them (a name
+// need not be UTF-8); other URIs are left out.
+std::vector<std::string> DroppedFiles(const QMimeData *mime);
 
 // The file:// URIs of the DRM_OS2FILE items, for other programs.
 std::vector<std::string> FileUrisOf(PDRAGINFO pdinfo);

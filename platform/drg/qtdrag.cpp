@@ -195,7 +195,7 @@ private:
             reply = State().active->Over(hwnd, desktop, op);
         } else {
             if (enter) {
-                auto files = LocalFiles(mime);
+                auto files = DroppedFiles(mime);
                 if (!files.empty())
                     fileDrop_ = std::make_unique<FileDrop>(files);
             }
@@ -362,7 +362,7 @@ std::vector<std::string> FileUrisOf(PDRAGINFO pdinfo)
     return uris;
 }
 
-std::vector<std::string> LocalFiles(const QMimeData *mime)
+std::vector<std::string> DroppedFiles(const QMimeData *mime)
 {
     std::vector<std::string> paths;
     if (!mime || !mime->hasUrls())
@@ -409,7 +409,7 @@ MRESULT DropUriList(HWND hwnd, LONG x, LONG y, const std::string &uriList)
 {
     QMimeData mime;
     mime.setData("text/uri-list", QByteArray::fromStdString(uriList));
-    return DropFiles(hwnd, x, y, pm::drg::LocalFiles(&mime));
+    return DropFiles(hwnd, x, y, pm::drg::DroppedFiles(&mime));
 }
 
 MRESULT DropFiles(HWND hwnd, LONG x, LONG y, const std::vector<std::string> &linuxPaths)

@@ -163,7 +163,7 @@ LONG DevPostDeviceModes(HAB, PDRIVDATA pDrivData, PCSZ, PCSZ, PCSZ pszName, ULON
         return DPDM_ERROR;
     if (!pDrivData)
         return LONG(sizeof(DRIVDATA));
-    if (pDrivData->cb != LONG(sizeof(DRIVDATA)) || pDrivData->lVersion != DRIVDATA_VERSION)
+    if (!pm::spl::UsableDriverData(pDrivData))
         return DPDM_ERROR;
     if (flOptions == DPDM_QUERYJOBPROP)
         return DEV_OK;

@@ -19,26 +19,6 @@ namespace {
 
 constexpr int kPrinterDpi = 300;
 
-bool UsableDriverData(const DRIVDATA *d)
-{
-    return d && d->cb == LONG(sizeof(DRIVDATA)) && d->lVersion == DRIVDATA_VERSION;
-}
-
-// The paper of the job: the driver data's form (none: the printer's
-// default) where the printer has it, else a standard size of that name,
-// else the locale's paper.
-spl::Media FormOf(const spl::Queue &q, const DRIVDATA &d)
-{
-    std::string form = d.szForm[0] ? std::string(d.szForm) : q.defaultMedia;
-    for (const spl::Media &m : q.media)
-        if (m.name == form)
-            return m;
-    spl::Media m;
-    if (spl::StandardMedia(form, &m) || spl::StandardMedia(spl::LocalePaper(), &m))
-        return m;
-    return spl::Media{"iso_a4_210x297mm", 21000, 29700, 635, 635, 635, 635};
-}
-
 LONG Mm(int hundredths)
 {
     return LONG(hundredths / 100);
@@ -70,7 +50,7 @@ HCINFO FormInfo(const spl::Media &m, bool landscape, bool current)
 class PrinterDevice : public Device {
 public:
     PrinterDevice(LONG type, spl::Queue queue, const DRIVDATA &props)
-        : Device(type), queue_(std::move(queue)), props_(props), form_(FormOf(queue_, props_))
+        : Device(type), queue_(std::move(queue)), props_(props), form_(spl::FormOf(queue_, props_))
     {
         layout_ = QPageLayout(QPageSize(QSizeF(form_.width / 100.0, form_.length / 100.0), QPageSize::Millimeter),
                               props_.lOrientation == DRIV_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait,
@@ -201,7 +181,7 @@ std::unique_ptr<Device> OpenPrinterDevice(LONG type, LONG lCount, PDEVOPENDATA p
     if (!spl::FindQueue(pdopData[0], &queue))
         return nullptr;
     const auto *given = lCount >= 3 ? reinterpret_cast<const DRIVDATA *>(pdopData[2]) : nullptr;
-    if (given && !UsableDriverData(given))
+    if (given && !spl::UsableDriverData(given))
         return nullptr;
     DRIVDATA props = given ? *given : spl::DefaultDriverData(queue);
     return std::make_unique<PrinterDevice>(type, std::move(queue), props);

@@ -180,13 +180,35 @@ std::string LocalePaper()
 
 bool StandardMedia(const std::string &name, Media *media)
 {
-    pwg_media_t *pwg = pwgMediaForPWG(name.c_str());
-    if (!pwg)
-        return false;
     // The built-in queue leaves a quarter inch on every side, as most
-    // desktop printers do.
-    *media = Media{pwg->pwg, pwg->width, pwg->length, 635, 635, 635, 635};
+    // desktop printers do. A self-describing name can give a size of
+    // nothing ("iso_a4_210x_297mm") or one smaller than those margins.
+    constexpr int kMargin = 635;
+    pwg_media_t *pwg = pwgMediaForPWG(name.c_str());
+    if (!pwg || !pwg->pwg || pwg->width <= 2 * kMargin || pwg->length <= 2 * kMargin)
+        return false;
+    *media = Media{pwg->pwg, pwg->width, pwg->length, kMargin, kMargin, kMargin, kMargin};
     return true;
+}
+
+bool UsableDriverData(const DRIVDATA *d)
+{
+    // The strings are read as C strings everywhere after this check.
+    return d && d->cb == LONG(sizeof(DRIVDATA)) && d->lVersion == DRIVDATA_VERSION &&
+           std::memchr(d->szDeviceName, '\0', sizeof d->szDeviceName) && std::memchr(d->szForm, '\0', sizeof d->szForm);
+}
+
+Media FormOf(const Queue &q, const DRIVDATA &d)
+{
+    std::string form = d.szForm[0] ? std::string(d.szForm) : q.defaultMedia;
+    // A paper the print server lists without a name or a size is no paper.
+    for (const Media &m : q.media)
+        if (m.name == form && !form.empty() && m.width > 0 && m.length > 0)
+            return m;
+    Media m;
+    if (StandardMedia(form, &m) || StandardMedia(LocalePaper(), &m))
+        return m;
+    return Media{"iso_a4_210x297mm", 21000, 29700, 635, 635, 635, 635};
 }
 
 DRIVDATA DefaultDriverData(const Queue &queue)

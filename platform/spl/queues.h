@@ -41,6 +41,13 @@ bool FindQueue(const std::string &name, Queue *queue);
 // queue's default paper, or an empty form (the printer's default paper)
 // when it is not known.
 DRIVDATA DefaultDriverData(const Queue &queue);
+// Whether driver data that a program hands in can be used: this layout's
+// size and version, and both strings ended within their fields.
+bool UsableDriverData(const DRIVDATA *d);
+// The paper of a job: the driver data's form (none: the queue's default)
+// where the printer has it, else a standard size of that name, else the
+// locale's paper.
+Media FormOf(const Queue &q, const DRIVDATA &d);
 // The paper of the locale, as a PWG name.
 std::string LocalePaper();
 // Looks up a PWG media name in the standard sizes; false when unknown.

@@ -163,7 +163,12 @@ TEST_F(SplTest, APrinterAnswersItsResolutionAndCurrentForm)
     EXPECT_EQ(current->yPels, 3300);
     EXPECT_EQ(DevCloseDC(hdc), DEV_OK);
 
-    // Foreign driver data and unknown queues are refused.
+    // Foreign driver data, a form without its end and unknown queues are
+    // refused.
+    DRIVDATA unended = d;
+    memset(unended.szForm, 'a', sizeof unended.szForm);
+    EXPECT_EQ(OpenPrinter(OD_INFO, &unended), DEV_ERROR);
+    EXPECT_EQ(DevPostDeviceModes(hab, &unended, "PDF", "PDF file", "PDF", DPDM_QUERYJOBPROP), DPDM_ERROR);
     d.cb = 12;
     EXPECT_EQ(OpenPrinter(OD_INFO, &d), DEV_ERROR);
     EXPECT_EQ(OpenPrinter(OD_QUEUED, nullptr, "Nowhere"), DEV_ERROR);
