@@ -28,10 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QMimeData mime;
     mime.setData("text/uri-list", list);
     std::vector<std::string> files = pm::drg::DroppedFiles(&mime);
-    std::vector<std::string> refused;
+    pm::drg::RefusedFiles refused;
     PDRAGINFO pdinfo = pm::drg::MakeFileDraginfo(files, refused);
     ULONG items = pdinfo ? DrgQueryDragitemCount(pdinfo) : 0;
-    if (items + refused.size() != files.size())
+    if (items + refused.offDrive.size() + refused.tooLong.size() != files.size())
         abort();
     for (ULONG i = 0; i < items; ++i) {
         PDRAGITEM item = DrgQueryDragitemPtr(pdinfo, i);
