@@ -70,7 +70,7 @@ static ULONG JoinMvmtEntries(const BYTE *pbValue, ULONG cbValue, PSZ pszOut)
 // A desktop comment: the value's bytes as they are.
 static ULONG CopyDesktopText(const BYTE *pbValue, ULONG cbValue, PSZ pszOut)
 {
-    if (pszOut)
+    if (pszOut && cbValue > 0) // an empty value may come without a buffer
         memcpy(pszOut, pbValue, cbValue);
     return cbValue;
 }
