@@ -62,10 +62,6 @@ void DeferUpdate(HWND hwnd, const std::optional<QRect> &rect)
     }
 }
 
-} // namespace
-
-namespace {
-
 struct Binding {
     HPS hps;
     PaintContext *ctx; // NULL: outside a paint
