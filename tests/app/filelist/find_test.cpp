@@ -18,7 +18,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -292,30 +294,49 @@ TEST_F(FindTest, EnterClosesAfterASearchUntilThePatternIsEdited)
                                                        Drive("SUB\\DEEP\\E.TXT"), Drive("b.txt")}));
 }
 
+// Cancel is posted while the thread waits for the 20th record to be
+// inserted, and every later insert is made slow, so the search is certain
+// to be running when the Cancel is read however fast the machine walks.
+struct SlowListAfter20 {
+    static inline PFNWP pfnwpList = nullptr;
+    static inline HWND hwndDlg = NULLHANDLE;
+    static inline ULONG cInserts = 0;
+    static inline bool runningAtCancel = false;
+
+    static MRESULT EXPENTRY Proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+    {
+        if (msg == CM_INSERTRECORD) {
+            if (++cInserts == 20) {
+                runningAtCancel = fWorkerRunning.load();
+                WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL),
+                           MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+            } else if (cInserts > 20) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        return pfnwpList(hwnd, msg, mp1, mp2);
+    }
+};
+
 TEST_F(FindTest, CancelStopsTheSearchAndKeepsWhatWasFound)
 {
     for (int d = 0; d < 60; ++d)
         for (int f = 0; f < 50; ++f)
             MakeFile("D" + std::to_string(d) + "/F" + std::to_string(f) + ".TXT", "x");
+    SlowListAfter20::cInserts = 0;
+    SlowListAfter20::runningAtCancel = false;
+    SlowListAfter20::pfnwpList = WinSubclassWindow(hwndList, SlowListAfter20::Proc);
+    ASSERT_NE(SlowListAfter20::pfnwpList, nullptr);
     struct {
-        bool runningAtCancel = false;
         Outcome afterCancel;
         bool closed = false;
     } seen;
     pm::test::AnswerNextDialog([&](HWND hwndDlg) {
+        SlowListAfter20::hwndDlg = hwndDlg;
         WinSetDlgItemText(hwndDlg, ID_FINDPATTERN, Drive("*.TXT").c_str());
         WinSendMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
-        auto cancelled = std::make_shared<bool>(false);
-        Poll(hwndDlg, [&seen, cancelled](HWND hwndDlg) {
-            if (!*cancelled) {
-                if (listFileCount.load() < 20)
-                    return false;
-                *cancelled = true;
-                seen.runningAtCancel = fWorkerRunning.load();
-                WinSendMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
-                return false;
-            }
-            if (!Idle(hwndDlg))
+        Poll(hwndDlg, [&seen](HWND hwndDlg) {
+            if (SlowListAfter20::cInserts < 20 || !Idle(hwndDlg))
                 return false;
             seen.afterCancel = Read(hwndDlg);
             seen.closed = true;
@@ -324,8 +345,9 @@ TEST_F(FindTest, CancelStopsTheSearchAndKeepsWhatWasFound)
         });
     });
     FindFiles(hwndClient);
+    WinSubclassWindow(hwndList, SlowListAfter20::pfnwpList);
     ASSERT_TRUE(seen.closed);
-    EXPECT_TRUE(seen.runningAtCancel);
+    EXPECT_TRUE(SlowListAfter20::runningAtCancel);
     EXPECT_TRUE(seen.afterCancel.okEnabled);
     ULONG found = ULONG(Paths().size());
     EXPECT_GE(found, 20u);
