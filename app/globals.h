@@ -29,6 +29,7 @@ extern HWND hwndList;
 extern HWND hwndHelp;
 extern HPS hpsClient;
 extern HINI hiniPrivate;
+extern CHAR szProfilePath[CCHPATHBUF]; // the private profile's drive-form path, for messages
 
 extern PSZ szListFile;
 extern PSZ szStartDir;         // no drive and no leading backslash

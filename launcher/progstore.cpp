@@ -15,6 +15,9 @@
 #include <string.h>
 
 static BYTE abProgsReserved[CB_PROGSRESERVED];
+// The stored record could not be read whole: it is never overwritten by
+// the part of it that was read.
+static BOOL fKeepStoredList;
 
 #define MS_REFRESH_DEFAULT 10000
 #define SZ_DATETIME_DEFAULT "%A, %B %d %Y - %I:%M %p"
@@ -93,17 +96,28 @@ static VOID AddStoredEntry(HWND hwndClient, const PROGFIELDS *pf)
 }
 
 // A header that cannot be read leaves the settings as start-up set them and
-// the list empty; the next save writes a sound record.
-static VOID TakeRecord(HWND hwndClient, const BYTE *pb, ULONG cb)
+// the list empty. FALSE when the record was not read to its end.
+static BOOL TakeRecord(HWND hwndClient, const BYTE *pb, ULONG cb)
 {
     PROGSREADER reader = {pb, cb, 0};
     PROGSHEADER header;
     if (!ReadProgsHeader(&reader, &header))
-        return;
+        return FALSE;
     TakeHeader(&header);
     PROGFIELDS fields;
     while (ReadProgsEntry(&reader, &fields))
         AddStoredEntry(hwndClient, &fields);
+    return reader.ib == reader.cb;
+}
+
+static VOID ReportDamagedRecord(VOID)
+{
+    CHAR szText[CCHPATHBUF + 320];
+    snprintf(szText, sizeof szText,
+             "The program list in the settings file %s cannot be read whole. It is left as it is: changes to the "
+             "program list and the status settings are not saved in this session.",
+             szProfilePath);
+    MsgError(HWND_DESKTOP, SZ_TITLE, szText);
 }
 
 static BOOL ReadStoredPrograms(HWND hwndClient, ULONG cb)
@@ -114,10 +128,14 @@ static BOOL ReadStoredPrograms(HWND hwndClient, ULONG cb)
     ULONG cbRead = cb;
     BOOL fRead = PrfQueryProfileData(hiniPrivate, PRF_APP, PRF_KEY_PROGS, pb, &cbRead);
     if (fRead && cbRead > 0) {
-        TakeRecord(hwndClient, pb, cbRead < cb ? cbRead : cb);
+        fKeepStoredList = !TakeRecord(hwndClient, pb, cbRead < cb ? cbRead : cb);
         fClockSeconds = FormatShowsSeconds(szDateTimeFormat);
+    } else if (!fRead) {
+        fKeepStoredList = TRUE;
     }
     free(pb);
+    if (fKeepStoredList)
+        ReportDamagedRecord();
     return fRead;
 }
 
@@ -126,6 +144,7 @@ BOOL LoadProgramList(HWND hwndClient)
     SetWaitPointer(TRUE);
     cProgIds = 0;
     progTail = &progHead;
+    fKeepStoredList = FALSE;
     ULONG cb = 0;
     BOOL fOk;
     if (!PrfQueryProfileSize(hiniPrivate, PRF_APP, PRF_KEY_PROGS, &cb))
@@ -187,9 +206,12 @@ static PBYTE BuildRecord(PULONG pcb)
 }
 
 // A list that cannot be put together for want of memory is not written, so
-// that the stored one stays whole.
+// that the stored one stays whole; nor is one read from a damaged record
+// (the user was told at start-up).
 BOOL SaveProgramList(VOID)
 {
+    if (fKeepStoredList)
+        return TRUE;
     SetWaitPointer(TRUE);
     ULONG cb = 0;
     PBYTE pb = BuildRecord(&cb);

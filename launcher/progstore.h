@@ -15,11 +15,14 @@
 
 // Reads "Progs" and creates the entries with their buttons (children of
 // hwndClient), or builds the default list when there is no "Progs". A record
-// that ends inside an entry is read up to its last complete entry. FALSE
-// when the record could not be read.
+// that cannot be read whole (its header, or an entry cut or too long) is read
+// up to its last complete entry, the user is told, and SaveProgramList leaves
+// it as it is for the rest of the session. FALSE when the record could not
+// be read.
 BOOL LoadProgramList(HWND hwndClient);
 // Writes the list and the status settings to "Progs"; FALSE when they
-// could not be stored.
+// could not be stored. TRUE without writing when the stored record was
+// damaged at load.
 BOOL SaveProgramList(VOID);
 // The default list, made of the system's programs that exist, and the
 // default status settings.

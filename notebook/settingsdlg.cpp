@@ -56,26 +56,40 @@ static VOID InsertPages(HWND hwndDlg)
     SetWaitPointer(FALSE);
 }
 
+// Set once the closing notebook has saved, so that the WM_COMMAND that the
+// default processing of SC_CLOSE brings does not save (and complain) again.
+static BOOL fSettingsSaved;
+
 // Both records are written whole whenever the notebook closes.
-static VOID SaveAllSettings(VOID)
+static VOID SaveAllSettings(HWND hwnd)
 {
-    SaveProgramList();
-    SaveWindow(hwndClient, hwndList, &winfo);
+    if (fSettingsSaved)
+        return;
+    fSettingsSaved = TRUE;
+    BOOL fPrograms = SaveProgramList();
+    BOOL fWindow = SaveWindow(hwndClient, hwndList, &winfo);
+    if (!fPrograms && !fWindow)
+        ReportSettingsNotWritten(hwnd, "the program list, the status settings and the window settings");
+    else if (!fPrograms)
+        ReportSettingsNotWritten(hwnd, "the program list and the status settings");
+    else if (!fWindow)
+        ReportSettingsNotWritten(hwnd, "the window settings");
 }
 
 MRESULT EXPENTRY SettingsDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_INITDLG:
+        fSettingsSaved = FALSE;
         InsertPages(hwnd);
         return (MRESULT)FALSE;
     case WM_SYSCOMMAND:
         if (SHORT1FROMMP(mp1) == SC_CLOSE)
-            SaveAllSettings();
+            SaveAllSettings(hwnd);
         break;
     case WM_COMMAND:
         // Escape: the notebook has no Cancel, so it closes as Close does.
-        SaveAllSettings();
+        SaveAllSettings(hwnd);
         WinDismissDlg(hwnd, DID_CANCEL);
         return 0;
     default:

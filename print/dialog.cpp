@@ -132,8 +132,9 @@ static VOID CancelPrinting(HWND hwndDlg)
 static VOID ChoosePrintFont(HWND hwndDlg)
 {
     HPS hps = OpenInfoPS(hwndDlg, &prqCurrent);
-    if (ChooseFont(hwndDlg, hpsClient, hps, &winfo.fxPrintPointSize, &winfo.fattrsPrint))
-        SaveWindow(hwndClient, hwndList, &winfo);
+    if (ChooseFont(hwndDlg, hpsClient, hps, &winfo.fxPrintPointSize, &winfo.fattrsPrint) &&
+        !SaveWindow(hwndClient, hwndList, &winfo))
+        ReportSettingsNotWritten(hwndDlg, "the printer font");
     CloseInfoPS(hps);
 }
 

@@ -34,8 +34,10 @@ static VOID ToggleOption(HWND hwndClient, USHORT idItem, ULONG flOption)
 static VOID SaveWindowSettings(HWND hwndClient)
 {
     SetWaitPointer(TRUE);
-    SaveWindow(hwndClient, hwndList, &winfo);
+    BOOL fSaved = SaveWindow(hwndClient, hwndList, &winfo);
     SetWaitPointer(FALSE);
+    if (!fSaved)
+        ReportSettingsNotWritten(hwndClient, "the window settings");
 }
 
 static VOID RemoveFiles(BOOL fAll)

@@ -7,6 +7,7 @@
 #include "ids.h"
 #include "app/globals.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -228,7 +229,7 @@ VOID LoadSettings(HWND hwndClient, PWINFO pwinfo)
     SetOptionChecks(hwndClient, pwinfo);
 }
 
-VOID SaveWindow(HWND hwndClient, HWND hwndList, PWINFO pwinfo)
+BOOL SaveWindow(HWND hwndClient, HWND hwndList, PWINFO pwinfo)
 {
     WinQueryWindowPos(WinQueryWindow(hwndClient, QW_PARENT), &pwinfo->swpFrame);
     pwinfo->cxSplitBar = 0;
@@ -240,7 +241,15 @@ VOID SaveWindow(HWND hwndClient, HWND hwndList, PWINFO pwinfo)
     }
     BYTE ab[CB_WINFO];
     PackWinfo(pwinfo, ab);
-    PrfWriteProfileData(hiniPrivate, PRF_APP, PRF_KEY_WINFO, ab, sizeof ab);
+    return PrfWriteProfileData(hiniPrivate, PRF_APP, PRF_KEY_WINFO, ab, sizeof ab);
+}
+
+VOID ReportSettingsNotWritten(HWND hwndOwner, PCSZ pszLost)
+{
+    CHAR szText[CCHPATHBUF + 320];
+    snprintf(szText, sizeof szText, "The settings file %s cannot be written: %s were not saved.", szProfilePath,
+             pszLost);
+    MsgError(hwndOwner, SZ_TITLE, szText);
 }
 
 // Reads a string list key into c path buffers; the buffers stay as they

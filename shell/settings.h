@@ -103,7 +103,12 @@ extern ULONG ulVersion;  // the version word, written into files-list files
 #define PRF_KEY_INILOC "INILoc"
 
 VOID LoadSettings(HWND hwndClient, PWINFO pwinfo);
-VOID SaveWindow(HWND hwndClient, HWND hwndList, PWINFO pwinfo);
+// Stores the window's settings in "Winfo"; FALSE when they could not be
+// written.
+BOOL SaveWindow(HWND hwndClient, HWND hwndList, PWINFO pwinfo);
+// Tells the user that pszLost (a plural noun phrase, as "the window
+// settings") could not be written to the private profile.
+VOID ReportSettingsNotWritten(HWND hwndOwner, PCSZ pszLost);
 BOOL QueryFontDefaults(HWND hwnd, FATTRS *pfattrs, PFIXED pfxPointSize);
 VOID LoadHistory(VOID);
 BOOL SaveHistory(VOID);

@@ -35,8 +35,7 @@ HWND hwndList;
 HWND hwndHelp;
 HPS hpsClient;
 HINI hiniPrivate;
-// The private profile's drive-form path, for messages.
-static CHAR szProfilePath[CCHPATHBUF];
+CHAR szProfilePath[CCHPATHBUF];
 
 PSZ szListFile;
 PSZ szStartDir;
@@ -526,10 +525,8 @@ static VOID ReportUnsavedSettings(BOOL fPrograms, BOOL fHistory, BOOL fFind)
         strcat(szLost, i == 0 ? "" : i == cLost - 1 ? " and " : ", ");
         strcat(szLost, apszLost[i]);
     }
-    CHAR szText[CCHPATHBUF + 320];
-    snprintf(szText, sizeof szText,
-             "The settings file %s cannot be written: %s of this session were not saved.", szProfilePath, szLost);
-    MsgError(HWND_DESKTOP, SZ_TITLE, szText);
+    strcat(szLost, " of this session");
+    ReportSettingsNotWritten(HWND_DESKTOP, szLost);
 }
 
 ULONG ShutDown(VOID)

@@ -223,35 +223,66 @@ TEST_F(LauncherTest, AStoredProgramOf259CharactersStartsAndOneOf260IsNamedAsTooL
     EXPECT_EQ(MessageTexts().size(), 1u) << "no start failed";
 }
 
-TEST_F(LauncherTest, ADamagedRecordIsReadUpToItsLastWholeEntry)
+static void AnswerOk()
+{
+    pm::test::AnswerNextMessageBox([](const pm::test::MessageBoxRecord &) { return ULONG(MBID_OK); });
+}
+
+// A record that cannot be read whole is shown up to its last whole entry,
+// the user is told once, and it is never overwritten by the part that was
+// read: not by the notebook, not at close.
+TEST_F(LauncherTest, ADamagedRecordIsReadUpToItsLastWholeEntryAndKept)
 {
     std::vector<StoredEntry> rows = {{"one", "C:\\BIN\\RECORD.EXE"}, {"two", "C:\\BIN\\RECORD.EXE", "", "", "", "", "", PE_BROWSER}};
     launchertest::Bytes whole = ProgsRecord(rows);
     launchertest::Bytes sound = ProgsRecord({rows[0]});
-    // Cut inside the second entry's strings, and inside its ten last bytes.
-    for (size_t cut : {sound.size() + 5, whole.size() - 3}) {
-        StoreProgs(launchertest::Bytes(whole.begin(), whole.begin() + long(cut)));
+    launchertest::Bytes trailing = sound;
+    trailing.push_back('x');
+    // Cut inside the second entry's strings, inside its ten last bytes, and
+    // a stray byte after the last entry.
+    for (size_t cut : {sound.size() + 5, whole.size() - 3, size_t(0)}) {
+        launchertest::Bytes damaged = cut ? launchertest::Bytes(whole.begin(), whole.begin() + long(cut)) : trailing;
+        StoreProgs(damaged);
+        pm::test::ClearMessageBoxLog();
+        AnswerOk();
         Start();
         auto entries = Entries();
         ASSERT_EQ(entries.size(), 1u) << cut;
         EXPECT_STREQ(entries[0]->pszTitle, "one");
+        auto texts = MessageTexts();
+        ASSERT_EQ(texts.size(), 1u) << cut;
+        EXPECT_EQ(texts[0], "The program list in the settings file C:\\OS2\\Tarnwick.ini cannot be read whole. It is left as "
+                            "it is: changes to the program list and the status settings are not saved in this session.");
+        EXPECT_TRUE(SaveProgramList());
         Close();
-        EXPECT_EQ(StoredProgs(), sound) << cut;
+        EXPECT_EQ(StoredProgs(), damaged) << cut;
+        EXPECT_EQ(MessageTexts().size(), 1u) << cut; // nothing more at close
     }
 }
 
-TEST_F(LauncherTest, AnUnreadableHeaderOrAnEmptyRecordKeepsTheStartValues)
+TEST_F(LauncherTest, AnUnreadableHeaderKeepsTheStartValuesAndTheRecord)
 {
     launchertest::Bytes header = ProgsRecord({});
+    launchertest::Bytes longMonitor = header;
+    // A monitored file longer than a path buffer holds.
+    longMonitor.insert(longMonitor.begin() + CB_PROGSRESERVED, 300, 'M');
     for (launchertest::Bytes record : {launchertest::Bytes{}, launchertest::Bytes(header.begin(), header.begin() + 30),
-                                       launchertest::Bytes(header.begin(), header.end() - 1)}) {
+                                       launchertest::Bytes(header.begin(), header.end() - 1), longMonitor}) {
         StoreProgs(record);
+        pm::test::ClearMessageBoxLog();
+        if (!record.empty())
+            AnswerOk();
         Start();
         EXPECT_TRUE(Entries().empty()) << record.size();
         EXPECT_EQ(msRefresh, 1000u) << record.size();
         EXPECT_STREQ(szDateTimeFormat, "");
-        EXPECT_EQ(pm::test::MessageBoxLog().size(), 0u);
+        // An empty record holds nothing to lose: it is replaced silently.
+        EXPECT_EQ(MessageTexts().size(), record.empty() ? 0u : 1u) << record.size();
         Close();
+        if (record.empty())
+            EXPECT_EQ(StoredProgs().value_or(launchertest::Bytes{}).size(), CB_PROGSRESERVED + 2u + CB_PROGSNUMBERS);
+        else
+            EXPECT_EQ(StoredProgs(), record) << record.size();
     }
 }
 

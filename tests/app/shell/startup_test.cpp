@@ -373,6 +373,38 @@ TEST_F(ShellStartupTest, SettingsThatCannotBeStoredAtShutdownAreNamedAndFailTheE
     EXPECT_EQ(MessageTexts().size(), 1u);
 }
 
+// Saving on request (Save window, the closing notebook) says so at once
+// when the settings file cannot be written.
+TEST_F(ShellStartupTest, SettingsThatCannotBeStoredOnRequestAreNamedAtOnce)
+{
+    const fs::path ini = DriveC() / "OS2" / "Tarnwick.ini";
+    if (!IniLoc())
+        AnswerProfileLocation();
+    ASSERT_TRUE(Start());
+    const std::string before = shelltest::ReadFile(ini);
+    {
+        Immutable immutable(ini);
+        if (!immutable.IsSet())
+            GTEST_SKIP() << "the file system of " << ini << " cannot make files immutable";
+        pm::test::ClearMessageBoxLog();
+        AnswerBox(MBID_OK);
+        WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SAVEWINDOW), 0);
+        AnswerBox(MBID_OK);
+        pm::test::AnswerNextDialog([](HWND hwndDlg) {
+            WinPostMsg(hwndDlg, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+        });
+        WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SETTINGS), 0);
+        EXPECT_EQ(MessageTexts(),
+                  (std::vector<std::string>{
+                      "The settings file C:\\OS2\\Tarnwick.ini cannot be written: the window settings were not saved.",
+                      "The settings file C:\\OS2\\Tarnwick.ini cannot be written: the program list, the status "
+                      "settings and the window settings were not saved."}));
+        EXPECT_EQ(shelltest::ReadFile(ini), before);
+    }
+    Close();
+    EXPECT_EQ(shutdownCode, 0u);
+}
+
 // ---------------------------------------------------------------------------
 // The command line
 
