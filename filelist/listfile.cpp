@@ -141,6 +141,26 @@ static BOOL WriteWhole(HFILE hf, const BYTE *pb, ULONG cb)
     return TRUE;
 }
 
+// An old list's EAs (its annotations among them) and permissions carry over
+// to the new one: the temporary file becomes a copy of the old file, which
+// is then emptied and written. FALSE, with no handle open, when the old
+// file exists and cannot be copied or replaced.
+static BOOL TakeOverOldFile(PCSZ pszName, PCSZ pszTemp, PHFILE phf)
+{
+    FILESTATUS3 fs;
+    if (DosQueryPathInfo(pszName, FIL_STANDARD, &fs, sizeof fs) != NO_ERROR)
+        return TRUE;
+    DosClose(*phf);
+    *phf = NULLHANDLE;
+    if (fs.attrFile & (FILE_READONLY | FILE_DIRECTORY))
+        return FALSE;
+    if (DosCopy(pszName, pszTemp, DCPY_EXISTING) != NO_ERROR)
+        return FALSE;
+    ULONG ulAction = 0;
+    return DosOpen(pszTemp, phf, &ulAction, 0, FILE_NORMAL, OPEN_ACTION_REPLACE_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                   OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE, NULL) == NO_ERROR;
+}
+
 // The new file is written whole under a temporary name and then copied over
 // the old one, which the copy replaces in one step: a failure at any point
 // leaves the old file as it was.
@@ -157,6 +177,12 @@ BOOL SaveFilesList(PCSZ pszName)
     if (CreateTempFile(pszName, szTemp, &hf) != NO_ERROR) {
         free(pb);
         ReportOpenFailure();
+        return FALSE;
+    }
+    if (!TakeOverOldFile(pszName, szTemp, &hf)) {
+        free(pb);
+        DosDelete(szTemp);
+        ReportWriteFailure(pszName);
         return FALSE;
     }
     BOOL fWritten = WriteWhole(hf, pb, cb);

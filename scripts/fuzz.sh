@@ -7,7 +7,8 @@
 # Usage: scripts/fuzz.sh [RUNS] [TARGET...]   (RUNS defaults to 10000000;
 #        no TARGET: all of them, as build-fuzz/fuzz-targets.txt lists them)
 #        QUORVANE_FUZZ_NOBUILD=1 runs what is built, without installing or
-#        building first.
+#        building first. QUORVANE_FUZZ_ARGS adds libFuzzer options to every
+#        run (for example -max_len=1024).
 #
 # Each target starts from its seed corpus (tests/fuzz/corpus/... or beside
 # its test) and keeps what it learns in build-fuzz/fuzz-work/<target>/; its
@@ -63,7 +64,8 @@ while read -r name binary seeds; do
     log="$work/$name.log"
     # -timeout: an input that takes 10 s is a hang; -rss_limit_mb and
     # -malloc_limit_mb: a reader that asks for more than 2 GB is a fault.
-    if nice "$binary" -runs="$runs" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 -print_final_stats=1 \
+    # shellcheck disable=SC2086 # the options are split on purpose
+    if nice "$binary" -runs="$runs" ${QUORVANE_FUZZ_ARGS:-} -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$work/$name-" "$work/$name" "$seeds" </dev/null >"$log" 2>&1; then
         result=clean
     else

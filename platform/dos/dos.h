@@ -306,10 +306,12 @@ APIRET DosDelete(PCSZ pszFile);
 // target is written under a temporary name beside it, flushed when it
 // replaces a file, and renamed into place, so a failed copy never leaves a
 // half-written target. A target that is a link to a file is written
-// through: the file it names is replaced and the link stays. An existing target
-// without DCPY_EXISTING, a read-only target, a source that is not a regular
-// file (a directory, FIFO, socket or device), a directory as target and a
-// copy of a file onto itself give ERROR_ACCESS_DENIED.
+// through: the file it names is replaced and the link stays; a dangling link
+// gives ERROR_PATH_NOT_FOUND and one in a loop ERROR_ACCESS_DENIED, and
+// either stays as it was. An existing target without DCPY_EXISTING, a
+// read-only target, a source that is not a regular file (a directory, FIFO,
+// socket or device), a directory as target and a copy of a file onto itself
+// give ERROR_ACCESS_DENIED.
 APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions);
 
 // Renames a file or directory within one drive letter; an existing target

@@ -271,12 +271,16 @@ APIRET DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOptions)
     if (!targetPath)
         return targetPath.error();
     // A link to an existing file is written through, as cp does: the copy
-    // replaces the file it names, beside that file, and the link stays.
+    // replaces the file it names, beside that file, and the link stays. A
+    // link that leads nowhere (dangling, or in a loop) is neither followed
+    // nor replaced.
     struct stat linkStat {};
-    char real[PATH_MAX];
-    if (lstat(targetPath->c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode) &&
-        realpath(targetPath->c_str(), real))
+    if (lstat(targetPath->c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
+        char real[PATH_MAX];
+        if (!realpath(targetPath->c_str(), real))
+            return errno == ELOOP ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
         *targetPath = real;
+    }
     struct stat targetStat {};
     bool exists = stat(targetPath->c_str(), &targetStat) == 0;
     if (exists) {

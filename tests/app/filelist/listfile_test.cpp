@@ -207,6 +207,36 @@ TEST_F(ListFileTest, SavingOverALinkWritesTheFileItNamesAndKeepsTheLink)
     EXPECT_EQ(History(0), Drive("LINK.TWK")) << "the name the user gave is the recent one";
 }
 
+// A list saved over an older one keeps that file's EAs (its annotations)
+// and permissions; a name that is a link leading nowhere is not replaced.
+TEST_F(ListFileTest, SavingOverAListKeepsItsEasAndPermissionsAndRefusesLinksToNowhere)
+{
+    WriteBytes("KEPT.TWK", kHeader + Record("C:\\OLD.TXT") + kZero4);
+    SetEa("KEPT.TWK", ".SUBJECT", {0xFD, 0xFF, 4, 0, 'w', 'o', 'r', 'k'});
+    ASSERT_EQ(chmod(Linux("KEPT.TWK").c_str(), 0640), 0);
+    Insert("C:\\", "NEW.TXT");
+    ASSERT_TRUE(SaveFilesList(Drive("KEPT.TWK").c_str()));
+    EXPECT_EQ(ReadBytes(Linux("KEPT.TWK")), kHeader + Record("C:\\NEW.TXT") + kZero4);
+    char value[32];
+    ssize_t cb = getxattr(Linux("KEPT.TWK").c_str(), "user..SUBJECT", value, sizeof value);
+    EXPECT_EQ(std::string(value, cb > 0 ? size_t(cb) : 0), std::string("\xFD\xFF\x04\x00work", 8));
+    struct stat st {};
+    ASSERT_EQ(stat(Linux("KEPT.TWK").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_FALSE(TempFilesLeft());
+
+    fs::create_symlink("lists/MISSING.TWK", Linux("DANGLING.TWK"));
+    fs::create_symlink("LOOP.TWK", Linux("LOOP.TWK"));
+    for (const char *name : {"DANGLING.TWK", "LOOP.TWK"}) {
+        AnswerBoxes(1);
+        EXPECT_FALSE(SaveFilesList(Drive(name).c_str())) << name;
+        EXPECT_TRUE(fs::is_symlink(Linux(name))) << name;
+        EXPECT_EQ(Messages().back(), "Could not write file " + Drive(name) + ". The files list was not saved.");
+    }
+    EXPECT_FALSE(fs::exists(Linux("lists/MISSING.TWK")));
+    EXPECT_FALSE(TempFilesLeft());
+}
+
 TEST_F(ListFileTest, OpeningAddsTheNamedFilesAndReportsTheMissingOnes)
 {
     std::string a = MakeFile("A.TXT", "aa"), b = MakeFile("SUB/B.TXT", "b");

@@ -308,6 +308,22 @@ TEST_F(DosFiles, CopyOntoALinkReplacesTheFileItNamesAndKeepsTheLink)
     ASSERT_EQ(symlink((root.c + "/source.txt").c_str(), (root.d + "/back.txt").c_str()), 0);
     EXPECT_EQ(DosCopy("C:\\source.txt", "D:\\back.txt", DCPY_EXISTING), ERROR_ACCESS_DENIED);
     EXPECT_EQ(ReadFile(root.c + "/source.txt"), "new");
+
+    // Links that lead nowhere are neither followed nor replaced.
+    ASSERT_EQ(symlink("real/missing.txt", (root.d + "/dangling.txt").c_str()), 0);
+    ASSERT_EQ(symlink("loop.txt", (root.d + "/loop.txt").c_str()), 0);
+    const struct {
+        const char *name;
+        APIRET rc;
+    } nowhere[] = {{"dangling.txt", ERROR_PATH_NOT_FOUND}, {"loop.txt", ERROR_ACCESS_DENIED}};
+    for (const auto &link : nowhere) {
+        std::string drive = std::string("D:\\") + link.name, linux = root.d + "/" + link.name;
+        EXPECT_EQ(DosCopy("C:\\source.txt", drive.c_str(), DCPY_EXISTING), link.rc) << link.name;
+        ASSERT_EQ(lstat(linux.c_str(), &st), 0) << link.name;
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(root.d + "/real/missing.txt"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.d + "/real"), {}), 1);
 }
 
 TEST_F(DosFiles, MoveRenamesWithinADriveAndRefusesOthers)
