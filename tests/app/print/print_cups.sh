@@ -61,7 +61,9 @@ CONF
 cupsd -f -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.conf" </dev/null >"$dir/log/stdout" 2>&1 &
 pid=$!
 out=
+child=
 stop() {
+    [ -z "$child" ] || kill "$child" 2>/dev/null || true
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     if [ -n "$out" ] && [ -f "$dir/before" ]; then
@@ -70,6 +72,8 @@ stop() {
     rm -rf "$dir"
 }
 trap stop EXIT
+# A run stopped from outside still takes its server and folder with it.
+trap 'exit 143' TERM INT HUP
 
 export CUPS_SERVER="$dir/cups.sock"
 # lpstat -r exits 0 either way; only its text says whether cupsd answers.
@@ -94,7 +98,12 @@ mkdir -p "$out"
 ls -1 "$out" | sort >"$dir/before"
 export QUORVANE_TEST_QUEUE="$queue" QUORVANE_TEST_OUTPUT="$out" QUORVANE_TEST_SPOOL="$dir/spool"
 status=0
-"$@" || status=$?
+# In the background, so that a TERM is acted on at once rather than when
+# the tests end.
+"$@" &
+child=$!
+wait "$child" || status=$?
+child=
 if [ $status -ne 0 ]; then
     echo "print_cups: cupsd's error log:"
     cat "$dir/log/error_log" 2>/dev/null || true
