@@ -26,6 +26,10 @@
 static BOOL fReportedLongPath;
 // Set while the search is below the directory it started in.
 static BOOL fBelowStart;
+// Set from the start of a search thread until it has ended: a thread that a
+// cancelled search stopped waiting for (one held in a system call, or by a
+// message box) must end before another search may use the statics above.
+static std::atomic<BOOL> fSearchThreadAlive;
 
 BOOL IsFindPattern(PCSZ pszPattern)
 {
@@ -208,6 +212,7 @@ VOID FindThread(PVOID pvArg)
     WinTerminate(habThread);
     fWorkerRunning = FALSE;
     DosPostEventSem(hevWorkerDone);
+    fSearchThreadAlive = FALSE;
 }
 
 // ---------------------------------------------------------------------------
@@ -268,6 +273,10 @@ static VOID RememberPattern(HWND hwnd)
 
 static VOID StartSearch(HWND hwnd)
 {
+    if (fSearchThreadAlive.load()) {
+        MsgError(hwnd, SZ_TITLE, "The cancelled search has not ended yet. Try again in a moment.");
+        return;
+    }
     CHAR szPattern[CCHPATTERNFIELD + 1];
     WinQueryDlgItemText(hwnd, ID_FINDPATTERN, sizeof szPattern, szPattern);
     if (strlen(szPattern) >= CCHMAXPATH) {
@@ -279,6 +288,7 @@ static VOID StartSearch(HWND hwnd)
         MsgError(hwnd, SZ_TITLE, "Must be in the format: drive:\\[path\\]file mask.");
         return;
     }
+    fSearchThreadAlive = TRUE;
     fWorkerRunning = TRUE;
     ULONG ulPosts;
     DosResetEventSem(hevWorkerDone, &ulPosts);
@@ -294,6 +304,7 @@ static VOID StartSearch(HWND hwnd)
     WinSetDlgItemText(hwnd, ID_FINDDIR, " ");
     if (_beginthread(FindThread, CB_FINDSTACK, NULL) == -1) {
         fWorkerRunning = FALSE;
+        fSearchThreadAlive = FALSE;
         MsgError(hwnd, SZ_TITLE, "The search could not be started.");
         WinPostMsg(hwnd, WM_FINDFAILED, 0, 0);
     }

@@ -355,6 +355,56 @@ TEST_F(FindTest, CancelStopsTheSearchAndKeepsWhatWasFound)
     EXPECT_EQ(listFileCount.load(), found);
 }
 
+// A cancelled search whose thread outlives the wait (here held by its own
+// message box, which the main thread shows) keeps a new search from
+// starting until it has ended; then a search runs as before.
+TEST_F(FindTest, ASearchWaitsForACancelledThreadThatOutlivedTheWait)
+{
+    MakeTree();
+    std::vector<std::string> seenWhileHeld;
+    bool released = false;
+    pm::test::AnswerNextMessageBox([&](const pm::test::MessageBoxRecord &) {
+        // The thread waits for this box: cancel, let the dialog settle, and
+        // try a new search while the thread is still held.
+        HWND hwndDlg = hwndWorkerDlg.load();
+        WinSendMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+        pmtest::RunUntil([&] { return WinIsWindowEnabled(WinWindowFromID(hwndDlg, DID_OK)) != FALSE; },
+                         std::chrono::seconds(5));
+        AnswerBoxes(1);
+        WinSetDlgItemText(hwndDlg, ID_FINDPATTERN, Drive("*.TXT").c_str());
+        WinSendMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+        seenWhileHeld = Messages();
+        EXPECT_FALSE(fWorkerRunning.load());
+        released = true;
+        return ULONG(MBID_OK);
+    });
+    bool searchedAgain = false;
+    pm::test::AnswerNextDialog([&](HWND hwndDlg) {
+        WinSetDlgItemText(hwndDlg, ID_FINDPATTERN, Drive("NOSUCH\\*.TXT").c_str());
+        WinSendMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+        Poll(hwndDlg, [&](HWND hwndDlg) {
+            // Until the held thread has ended, whatever the dialog shows.
+            if (!released || DosWaitEventSem(hevWorkerDone, 0) != NO_ERROR || !Idle(hwndDlg))
+                return false;
+            if (searchedAgain) {
+                Press(hwndDlg, DID_CANCEL);
+                return true;
+            }
+            searchedAgain = true;
+            WinSetDlgItemText(hwndDlg, ID_FINDPATTERN, Drive("*.TXT").c_str());
+            WinSendMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+            return false;
+        });
+    });
+    FindFiles(hwndClient);
+    const std::string notEnded = "The cancelled search has not ended yet. Try again in a moment.";
+    EXPECT_EQ(seenWhileHeld, std::vector<std::string>{notEnded});
+    EXPECT_EQ(Messages(), (std::vector<std::string>{notEnded, "Error accessing " + Drive("NOSUCH") + "."}));
+    EXPECT_TRUE(searchedAgain);
+    EXPECT_EQ(SortedPaths(), (std::vector<std::string>{Drive("A.TXT"), Drive("SUB\\D.TXT"),
+                                                       Drive("SUB\\DEEP\\E.TXT"), Drive("b.txt")}));
+}
+
 // A relative folder name of exactly cch bytes, in parts a file system takes.
 std::string FolderOfLength(size_t cch)
 {
