@@ -2,14 +2,17 @@
 // as a drop reads them and made into the DRAGINFO the window under the
 // pointer gets, over the root of fuzzroot.h ("@/" in the input stands for
 // its folder, so that the corpus can name files on its drives). Every local
-// file named ends up either as an item whose drive-form path can be found
-// again or among the refused ones, and the items' URIs, offered back, name
-// as many files.
+// file named ends up either as an item or among the refused ones; an item
+// in a folder that exists can be found again by its drive-form path (one
+// under a file, as File.txt/x, names nothing, as on the drive), and the
+// items' URIs, offered back, name those that can.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <QByteArray>
 #include <QMimeData>
@@ -19,6 +22,20 @@
 #include "dos/drives.h"
 #include "drg/drgsystem.h"
 #include "fuzzroot.h"
+
+namespace {
+
+// The drive-form folder (with its backslash) names a Linux directory.
+bool IsFolder(std::string folder)
+{
+    if (folder.size() > 3 && folder.back() == '\\')
+        folder.pop_back();
+    auto linux = pm::dos::ToLinuxPath(folder);
+    struct stat st {};
+    return linux && stat(linux->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -33,16 +50,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ULONG items = pdinfo ? DrgQueryDragitemCount(pdinfo) : 0;
     if (items + refused.offDrive.size() + refused.tooLong.size() != files.size())
         abort();
+    ULONG found = 0; // items whose drive-form path leads back to a Linux one
     for (ULONG i = 0; i < items; ++i) {
         PDRAGITEM item = DrgQueryDragitemPtr(pdinfo, i);
         CHAR szFolder[CCHMAXPATH], szName[CCHMAXPATH];
         DrgQueryStrName(item->hstrContainerName, sizeof szFolder, szFolder);
         DrgQueryStrName(item->hstrSourceName, sizeof szName, szName);
-        if (!pm::dos::ToLinuxPath(std::string(szFolder) + szName))
+        if (pm::dos::ToLinuxPath(std::string(szFolder) + szName))
+            ++found;
+        else if (IsFolder(szFolder))
             abort();
     }
     if (pdinfo) {
-        if (pm::drg::FileUrisOf(pdinfo).size() != items)
+        if (pm::drg::FileUrisOf(pdinfo).size() != found)
             abort();
         DrgDeleteDraginfoStrHandles(pdinfo);
         DrgFreeDraginfo(pdinfo);
