@@ -371,7 +371,10 @@ std::vector<std::string> DroppedFiles(const QMimeData *mime)
         if (!url.isLocalFile())
             continue;
         if (!url.host().isEmpty() && url.host() != u"localhost") {
-            paths.push_back(url.toLocalFile().toStdString()); // another machine's: named, never found
+            // Another machine's file is named by its URI, which no drive
+            // holds: its path alone (//host/path) would be read as a local
+            // one, the same path on this machine.
+            paths.push_back(url.toString(QUrl::FullyEncoded).toStdString());
             continue;
         }
         // The escapes undone byte by byte: toLocalFile() would decode them

@@ -239,6 +239,24 @@ TEST_F(DrgConversationTest, FilesFromAnotherProgramArriveInDriveFormAndOthersAre
     EXPECT_NE(boxes[0].find(outside.string()), std::string::npos);
 }
 
+// A file on another machine is refused and named by its URI, even when
+// this machine has a file of the same path on a drive.
+TEST_F(DrgConversationTest, AnotherMachinesFileIsNamedAndNeverTakenForALocalOne)
+{
+    fs::path inside = root / "drive_c" / "Docs" / "in.txt";
+    std::ofstream(inside) << "x";
+    std::string remote = "file://otherhost" + fs::canonical(inside).string();
+    std::vector<std::string> boxes;
+    pm::test::AnswerNextMessageBox([&](const pm::test::MessageBoxRecord &box) {
+        boxes.push_back(box.text);
+        return ULONG(MBID_OK);
+    });
+    EXPECT_EQ(SHORT1FROMMR(pm::test::DropUriList(targets[0], 5, 5, remote + "\r\n")), DOR_DROP);
+    EXPECT_EQ(logs[0].items, 0u);
+    ASSERT_TRUE(pmtest::RunUntil([&] { return !boxes.empty(); }));
+    EXPECT_NE(boxes[0].find(remote), std::string::npos) << boxes[0];
+}
+
 TEST_F(DrgConversationTest, RefusedDropOfFilesSendsLeave)
 {
     fs::path inside = root / "drive_c" / "Docs" / "in.txt";
