@@ -134,7 +134,7 @@ static VOID ChoosePrintFont(HWND hwndDlg)
     HPS hps = OpenInfoPS(hwndDlg, &prqCurrent);
     if (ChooseFont(hwndDlg, hpsClient, hps, &winfo.fxPrintPointSize, &winfo.fattrsPrint) &&
         !SaveWindow(hwndClient, hwndList, &winfo))
-        ReportSettingsNotWritten(hwndDlg, "the printer font");
+        ReportSettingsNotWritten(hwndDlg, "the print font settings");
     CloseInfoPS(hps);
 }
 
