@@ -48,6 +48,16 @@ APIRET LstatPath(const Located &loc, struct stat *st, std::string *used)
         loc, [&](const std::string &p) { return lstat(p.c_str(), st) == 0 ? 0 : errno; }, used);
 }
 
+// The Linux path of an existing file named in drive form, links followed.
+APIRET UsedPathOf(PCSZ pszPath, std::string *used)
+{
+    auto loc = Locate(pszPath);
+    if (!loc)
+        return loc.error();
+    struct stat st {};
+    return StatPath(*loc, &st, used);
+}
+
 // The EAs of a located file: this thread's recent reading of it, or a new one.
 pm::Result<std::shared_ptr<const EaList>> RecentEasOrRead(const Located &loc)
 {
@@ -188,12 +198,8 @@ APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG
     auto *op = static_cast<EAOP2 *>(pInfoBuf);
     if (!op->fpFEA2List)
         return ERROR_INVALID_PARAMETER;
-    auto loc = Locate(pszPathName);
-    if (!loc)
-        return loc.error();
-    struct stat st {};
     std::string used;
-    if (APIRET rc = StatPath(*loc, &st, &used))
+    if (APIRET rc = UsedPathOf(pszPathName, &used))
         return rc;
     return WriteEas(used.c_str(), -1, op->fpFEA2List, &op->oError);
 }
@@ -260,12 +266,8 @@ APIRET DosSetDesktopCopy(PCSZ pszPath, PCSZ pszEAName, PCSZ pszText)
     bool tags = strcmp(pszEAName, EA_KEYPHRASES) == 0;
     if (!tags && strcmp(pszEAName, EA_COMMENTS) != 0)
         return NO_ERROR;
-    auto loc = Locate(pszPath);
-    if (!loc)
-        return loc.error();
-    struct stat st {};
     std::string used;
-    if (APIRET rc = StatPath(*loc, &st, &used))
+    if (APIRET rc = UsedPathOf(pszPath, &used))
         return rc;
     const char *copyName = tags ? EA_DESKTOPTAGS : EA_DESKTOPCOMMENT;
     APIRET rc = SetEa(used, copyName, DesktopCopy(pszText, tags));
