@@ -12,7 +12,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#define SZ_TITLE "Quorvane"
 #define CB_EAVALUE_MAX 0xFFFF // an EA value's length is a 16-bit word
 
 
@@ -89,33 +88,6 @@ ULONG EncodeAnnotation(PCSZ pszText, BOOL fMultiValue, BYTE *pbValue, ULONG cbMa
     return fMultiValue ? EncodeMvmt(pszText, pbValue, cbMax) : EncodeAscii(pszText, pbValue, cbMax);
 }
 
-// The desktop form of a multi-line text: its entries without their CR,
-// joined by pszSeparator; empty entries are left out of a tag list.
-static ULONG DesktopText(PCSZ pszText, PCSZ pszSeparator, BOOL fSkipEmpty, PSZ pszOut, ULONG cbMax)
-{
-    ULONG cch = 0;
-    ULONG cchSep = ULONG(strlen(pszSeparator));
-    PCSZ psz = pszText;
-    ULONG cb = 0;
-    for (PCSZ pszEntry = NextLineEntry(&psz, &cb); pszEntry; pszEntry = NextLineEntry(&psz, &cb)) {
-        if (cb > 0 && pszEntry[cb - 1] == '\r')
-            cb--;
-        if (fSkipEmpty && cb == 0)
-            continue;
-        ULONG cchAdd = (cch ? cchSep : 0) + cb;
-        if (cch + cchAdd >= cbMax)
-            return ULONG(-1);
-        if (cch) {
-            memcpy(pszOut + cch, pszSeparator, cchSep);
-            cch += cchSep;
-        }
-        memcpy(pszOut + cch, pszEntry, cb);
-        cch += cb;
-    }
-    pszOut[cch] = '\0';
-    return cch;
-}
-
 // ---------------------------------------------------------------------------
 // Writing through DosSetPathInfo
 
@@ -123,7 +95,7 @@ static ULONG DesktopText(PCSZ pszText, PCSZ pszSeparator, BOOL fSkipEmpty, PSZ p
 #define CB_LISTHEAD offsetof(FEA2LIST, list)
 #define OFF_FEA_NAME offsetof(FEA2, szName)
 
-// Sets one EA; cbValue 0 removes it.
+// Sets one EA to the value given.
 static APIRET SetEaValue(PCSZ pszPath, PCSZ pszName, const BYTE *pbValue, ULONG cbValue)
 {
     ULONG cbName = ULONG(strlen(pszName));
@@ -147,46 +119,57 @@ static APIRET SetEaValue(PCSZ pszPath, PCSZ pszName, const BYTE *pbValue, ULONG 
     return rc;
 }
 
-// The desktop attribute that mirrors an annotation, with its text.
-static APIRET WriteDesktopMirror(PCSZ pszPath, PCSZ pszEAName, PCSZ pszText)
-{
-    BOOL fComments = strcmp(pszEAName, EA_COMMENTS) == 0;
-    if (!fComments && strcmp(pszEAName, EA_KEYPHRASES) != 0)
-        return NO_ERROR;
-    ULONG cbMax = ULONG(strlen(pszText)) + 1;
-    PSZ psz = (PSZ)malloc(cbMax);
-    if (!psz)
-        return ERROR_NOT_ENOUGH_MEMORY;
-    ULONG cch = fComments ? DesktopText(pszText, "\n", FALSE, psz, cbMax) : DesktopText(pszText, ",", TRUE, psz, cbMax);
-    APIRET rc = cch > CB_EAVALUE_MAX ? ERROR_BUFFER_OVERFLOW
-                                     : SetEaValue(pszPath, fComments ? EA_XDGCOMMENT : EA_XDGTAGS, (BYTE *)psz, cch);
-    free(psz);
-    return rc;
-}
-
-APIRET WriteAnnotation(PCSZ pszPath, PCSZ pszEAName, PCSZ pszText)
+APIRET WriteAnnotation(PCSZ pszPath, PCSZ pszEAName, PCSZ pszText, APIRET *prcCopy)
 {
     BOOL fMultiValue = strcmp(pszEAName, EA_SUBJECT) != 0;
     ULONG cbMax = CB_EAVALUE_MAX;
     BYTE *pbValue = (BYTE *)malloc(cbMax);
-    if (!pbValue)
-        return ERROR_NOT_ENOUGH_MEMORY;
-    ULONG cbValue = EncodeAnnotation(pszText, fMultiValue, pbValue, cbMax);
-    APIRET rc = cbValue ? SetEaValue(pszPath, pszEAName, pbValue, cbValue) : ERROR_BUFFER_OVERFLOW;
-    free(pbValue);
-    if (rc == NO_ERROR)
-        rc = WriteDesktopMirror(pszPath, pszEAName, pszText);
+    APIRET rc = ERROR_NOT_ENOUGH_MEMORY;
+    if (pbValue) {
+        ULONG cbValue = EncodeAnnotation(pszText, fMultiValue, pbValue, cbMax);
+        rc = cbValue ? SetEaValue(pszPath, pszEAName, pbValue, cbValue) : ERROR_BUFFER_OVERFLOW;
+        free(pbValue);
+    }
+    // A copy for the desktop of an annotation that was not written would be
+    // read as the annotation.
+    APIRET rcCopy = rc == NO_ERROR ? DosSetDesktopCopy(pszPath, pszEAName, pszText) : NO_ERROR;
+    if (prcCopy)
+        *prcCopy = rcCopy;
     return rc;
 }
 
 // ---------------------------------------------------------------------------
 // The dialog
 
+// The annotations in the order the dialog shows them, which its messages
+// keep; they are written in the order subject, comments, key phrases.
+#define IANN_SUBJECT 0
+#define IANN_KEYPHRASES 1
+#define IANN_COMMENTS 2
+#define CANNOTATIONS 3
+
+static const struct {
+    PCSZ pszEAName;
+    PCSZ pszLabel;
+    PCSZ pszCopy; // the desktop's copy, named as Linux names it
+} aAnnotations[CANNOTATIONS] = {
+    {EA_SUBJECT, "Subject", NULL},
+    {EA_KEYPHRASES, "Key phrases", "user." EA_DESKTOPTAGS},
+    {EA_COMMENTS, "Comments", "user." EA_DESKTOPCOMMENT},
+};
+
+// What became of one annotation on OK.
+typedef struct _SAVERESULT {
+    BOOL fTried;   // the annotation was changed and its write tried
+    APIRET rc;     // of the EA
+    APIRET rcCopy; // of the desktop's copy
+} SAVERESULT;
+
 // What one dialog keeps in its window word.
 typedef struct _ANNOTATEDLG {
     PFILEREC prec;
     CHAR szPath[CCHMAXPATH];
-    APIRET rcFirst; // the first failed write of this OK
+    SAVERESULT aResult[CANNOTATIONS];
 } ANNOTATEDLG, *PANNOTATEDLG;
 
 static VOID ImportText(HWND hwndMle, PSZ pszText)
@@ -201,6 +184,25 @@ static VOID ImportText(HWND hwndMle, PSZ pszText)
     WinSendMsg(hwndMle, MLM_SETCHANGED, MPFROMLONG(FALSE), 0);
 }
 
+// The path on the dialog's one line, whole: a control character in a name
+// would end the line there, so it is written out as \n, \r, \t or \xNN.
+static VOID ShowPath(HWND hwnd, PCSZ pszPath)
+{
+    CHAR szShown[4 * CCHMAXPATH];
+    ULONG cch = 0;
+    for (PCSZ psz = pszPath; *psz && cch + 5 <= sizeof szShown; psz++) {
+        UCHAR uch = UCHAR(*psz);
+        if (uch >= 0x20 && uch != 0x7F)
+            szShown[cch++] = CHAR(uch);
+        else if (uch == '\n' || uch == '\r' || uch == '\t')
+            cch += ULONG(snprintf(szShown + cch, 3, "\\%c", uch == '\n' ? 'n' : uch == '\r' ? 'r' : 't'));
+        else
+            cch += ULONG(snprintf(szShown + cch, 5, "\\x%02X", uch));
+    }
+    szShown[cch] = '\0';
+    WinSetDlgItemText(hwnd, ID_ANNOTPATH, szShown);
+}
+
 static BOOL InitAnnotateDlg(HWND hwnd, PFILEREC prec)
 {
     PANNOTATEDLG pdlg = (PANNOTATEDLG)calloc(1, sizeof *pdlg);
@@ -211,7 +213,7 @@ static BOOL InitAnnotateDlg(HWND hwnd, PFILEREC prec)
     pdlg->prec = prec;
     snprintf(pdlg->szPath, sizeof pdlg->szPath, "%s%s", prec->pszDirectory, prec->pszFileName);
     WinSetWindowPtr(hwnd, QWL_USER, pdlg);
-    WinSetDlgItemText(hwnd, ID_ANNOTPATH, pdlg->szPath);
+    ShowPath(hwnd, pdlg->szPath);
     HWND hwndSubject = WinWindowFromID(hwnd, ID_ANNOTSUBJECT);
     WinSetWindowText(hwndSubject, prec->pszSubject);
     WinSendMsg(hwndSubject, EM_QUERYCHANGED, 0, 0); // the text put there is no change
@@ -222,11 +224,16 @@ static BOOL InitAnnotateDlg(HWND hwnd, PFILEREC prec)
     return TRUE;
 }
 
-static VOID NoteWrite(PANNOTATEDLG pdlg, PCSZ pszEAName, PCSZ pszText)
+// Writes a text taken from the dialog and frees it; NULL when there was no
+// memory for it.
+static VOID SaveText(PANNOTATEDLG pdlg, ULONG iAnnotation, PSZ pszText)
 {
-    APIRET rc = WriteAnnotation(pdlg->szPath, pszEAName, pszText);
-    if (rc != NO_ERROR && pdlg->rcFirst == NO_ERROR)
-        pdlg->rcFirst = rc;
+    SAVERESULT *pResult = &pdlg->aResult[iAnnotation];
+    pResult->fTried = TRUE;
+    pResult->rc = pszText ? WriteAnnotation(pdlg->szPath, aAnnotations[iAnnotation].pszEAName, pszText,
+                                            &pResult->rcCopy)
+                          : ERROR_NOT_ENOUGH_MEMORY;
+    free(pszText);
 }
 
 static VOID SaveSubject(HWND hwnd, PANNOTATEDLG pdlg)
@@ -235,61 +242,129 @@ static VOID SaveSubject(HWND hwnd, PANNOTATEDLG pdlg)
     if (!WinSendMsg(hwndSubject, EM_QUERYCHANGED, 0, 0))
         return;
     LONG cch = WinQueryWindowTextLength(hwndSubject);
-    PSZ psz = (PSZ)realloc(pdlg->prec->pszSubject, ULONG(cch) + 1);
-    if (!psz)
-        return;
-    pdlg->prec->pszSubject = psz;
-    WinQueryWindowText(hwndSubject, cch + 1, psz);
-    NoteWrite(pdlg, EA_SUBJECT, psz);
+    PSZ psz = (PSZ)malloc(ULONG(cch) + 1);
+    if (psz)
+        WinQueryWindowText(hwndSubject, cch + 1, psz);
+    SaveText(pdlg, IANN_SUBJECT, psz);
 }
 
-// The editor's text in CF_TEXT form (CR LF line ends) into *ppsz.
-static VOID SaveLines(HWND hwnd, PANNOTATEDLG pdlg, ULONG idMle, PSZ *ppsz, PCSZ pszEAName)
+// The editor's text in CF_TEXT form (CR LF line ends).
+static VOID SaveLines(HWND hwnd, PANNOTATEDLG pdlg, ULONG idMle, ULONG iAnnotation)
 {
     HWND hwndMle = WinWindowFromID(hwnd, idMle);
     if (!WinSendMsg(hwndMle, MLM_QUERYCHANGED, 0, 0))
         return;
     LONG cchText = LONGFROMMR(WinSendMsg(hwndMle, MLM_QUERYTEXTLENGTH, 0, 0));
     ULONG cb = ULONG(LONGFROMMR(WinSendMsg(hwndMle, MLM_QUERYFORMATTEXTLENGTH, MPFROMLONG(0), MPFROMLONG(cchText))));
-    PSZ psz = (PSZ)realloc(*ppsz, cb + 1);
-    if (!psz)
-        return;
-    *ppsz = psz;
-    psz[cb] = '\0';
-    WinSendMsg(hwndMle, MLM_SETIMPORTEXPORT, psz, MPFROMLONG(cb));
-    IPT ipt = 0;
-    ULONG cbCopy = cb;
-    LONG cbDone = LONGFROMMR(WinSendMsg(hwndMle, MLM_EXPORT, &ipt, &cbCopy));
-    psz[cbDone >= 0 && ULONG(cbDone) <= cb ? cbDone : 0] = '\0';
-    NoteWrite(pdlg, pszEAName, psz);
+    PSZ psz = (PSZ)malloc(cb + 1);
+    if (psz) {
+        WinSendMsg(hwndMle, MLM_SETIMPORTEXPORT, psz, MPFROMLONG(cb));
+        IPT ipt = 0;
+        ULONG cbCopy = cb;
+        LONG cbDone = LONGFROMMR(WinSendMsg(hwndMle, MLM_EXPORT, &ipt, &cbCopy));
+        psz[cbDone >= 0 && ULONG(cbDone) <= cb ? cbDone : 0] = '\0';
+    }
+    SaveText(pdlg, iAnnotation, psz);
 }
 
-static VOID ReportWriteFailure(HWND hwnd, PANNOTATEDLG pdlg)
+static VOID DescribeError(APIRET rc, PSZ pszOut, ULONG cbOut)
 {
-    CHAR szText[CCHMAXPATH + 160];
-    if (pdlg->rcFirst == ERROR_EAS_NOT_SUPPORTED)
+    switch (rc) {
+    case ERROR_EAS_NOT_SUPPORTED:
+        snprintf(pszOut, cbOut, "its file system does not keep extended attributes");
+        break;
+    case ERROR_EAS_DIDNT_FIT:
+        snprintf(pszOut, cbOut, "the file has no room left for extended attributes");
+        break;
+    case ERROR_BUFFER_OVERFLOW:
+        snprintf(pszOut, cbOut, "the text is longer than an extended attribute holds (64 KB)");
+        break;
+    case ERROR_ACCESS_DENIED:
+        snprintf(pszOut, cbOut, "access was denied");
+        break;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        snprintf(pszOut, cbOut, "the file is gone");
+        break;
+    default:
+        snprintf(pszOut, cbOut, "error %lu", (unsigned long)rc);
+        break;
+    }
+}
+
+// Whether every write of this OK failed for want of extended attributes.
+static BOOL FoundNoEas(PANNOTATEDLG pdlg)
+{
+    BOOL fAny = FALSE;
+    for (ULONG i = 0; i < CANNOTATIONS; i++) {
+        if (!pdlg->aResult[i].fTried)
+            continue;
+        if (pdlg->aResult[i].rc != ERROR_EAS_NOT_SUPPORTED)
+            return FALSE;
+        fAny = TRUE;
+    }
+    return fAny;
+}
+
+static BOOL SavedAll(PANNOTATEDLG pdlg)
+{
+    for (ULONG i = 0; i < CANNOTATIONS; i++)
+        if (pdlg->aResult[i].rc != NO_ERROR || pdlg->aResult[i].rcCopy != NO_ERROR)
+            return FALSE;
+    return TRUE;
+}
+
+// One line of the report: what became of one annotation.
+static VOID DescribeResult(ULONG iAnnotation, const SAVERESULT *pResult, PSZ pszOut, ULONG cbOut)
+{
+    CHAR szWhy[80];
+    PCSZ pszLabel = aAnnotations[iAnnotation].pszLabel;
+    if (pResult->rc != NO_ERROR) {
+        DescribeError(pResult->rc, szWhy, sizeof szWhy);
+        snprintf(pszOut, cbOut, "\n%s: not saved: %s.", pszLabel, szWhy);
+    } else if (pResult->rcCopy != NO_ERROR) {
+        DescribeError(pResult->rcCopy, szWhy, sizeof szWhy);
+        snprintf(pszOut, cbOut, "\n%s: saved, but not their copy for the desktop (%s): %s.", pszLabel,
+                 aAnnotations[iAnnotation].pszCopy, szWhy);
+    } else {
+        snprintf(pszOut, cbOut, "\n%s: saved.", pszLabel);
+    }
+}
+
+// Names what was saved and what was not, unless all was.
+static VOID ReportSaveResults(HWND hwnd, PANNOTATEDLG pdlg)
+{
+    if (SavedAll(pdlg))
+        return;
+    CHAR szText[CCHMAXPATH + 640];
+    if (FoundNoEas(pdlg)) {
         snprintf(szText, sizeof szText,
                  "The annotations of %s were not saved: its file system does not keep extended attributes.",
                  pdlg->szPath);
-    else if (pdlg->rcFirst == ERROR_BUFFER_OVERFLOW)
-        snprintf(szText, sizeof szText, "The annotations of %s were not all saved: a text is longer than 65,000 bytes.",
-                 pdlg->szPath);
-    else
-        snprintf(szText, sizeof szText, "The annotations of %s could not be saved (error %lu).", pdlg->szPath,
-                 (unsigned long)pdlg->rcFirst);
+    } else {
+        int cch = snprintf(szText, sizeof szText, "Not all annotations of %s were saved.", pdlg->szPath);
+        for (ULONG i = 0; i < CANNOTATIONS; i++)
+            if (pdlg->aResult[i].fTried && cch >= 0 && ULONG(cch) < sizeof szText) {
+                DescribeResult(i, &pdlg->aResult[i], szText + cch, ULONG(sizeof szText - ULONG(cch)));
+                cch += int(strlen(szText + cch));
+            }
+    }
     MsgError(hwnd, SZ_TITLE, szText);
 }
 
+// OK: the changed annotations are written; the record then shows what the
+// file holds, whatever of it was written.
 static VOID SaveAnnotations(HWND hwnd)
 {
     PANNOTATEDLG pdlg = (PANNOTATEDLG)WinQueryWindowPtr(hwnd, QWL_USER);
     if (pdlg) {
-        pdlg->rcFirst = NO_ERROR;
+        memset(pdlg->aResult, 0, sizeof pdlg->aResult);
         SaveSubject(hwnd, pdlg);
-        SaveLines(hwnd, pdlg, ID_ANNOTCOMMENTS, &pdlg->prec->pszComments, EA_COMMENTS);
-        SaveLines(hwnd, pdlg, ID_ANNOTKEYPHRASES, &pdlg->prec->pszKeyPhrases, EA_KEYPHRASES);
-        if (pdlg->rcFirst != NO_ERROR)
-            ReportWriteFailure(hwnd, pdlg);
+        SaveLines(hwnd, pdlg, ID_ANNOTCOMMENTS, IANN_COMMENTS);
+        SaveLines(hwnd, pdlg, ID_ANNOTKEYPHRASES, IANN_KEYPHRASES);
+        PFILEREC prec = pdlg->prec;
+        ReadAnnotations(pdlg->szPath, &prec->pszSubject, &prec->pszComments, &prec->pszKeyPhrases);
+        ReportSaveResults(hwnd, pdlg);
     }
     WinDismissDlg(hwnd, 1);
 }

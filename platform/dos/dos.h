@@ -294,6 +294,35 @@ APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG
 APIRET DosEnumAttribute(ULONG ulRefType, PVOID pvFile, ULONG ulEntry, PVOID pvBuf, ULONG cbBuf,
                         PULONG pulCount, ULONG ulInfoLevel);
 
+// Annotations: the subject, comments and key phrases of a file are its EAs
+// EA_SUBJECT (EAT_ASCII: type word, length word, text) and EA_COMMENTS and
+// EA_KEYPHRASES (EAT_MVMT: type word, code page word, entry count word,
+// then entries of type word, length word and text; read as their EAT_ASCII
+// entries joined by line feeds, up to the first entry of another type), all
+// words 16-bit little-endian. Linux desktops keep a
+// comment and tags of their own, the EAs EA_DESKTOPCOMMENT (lines joined by
+// line feeds) and EA_DESKTOPTAGS (comma-separated), which are given a copy
+// of the comments and key phrases. A desktop copy that differs from the
+// copy of its annotation was changed by another program since: it is read
+// in place of the annotation, as it is where the annotation is missing.
+#define EA_SUBJECT ".SUBJECT"
+#define EA_COMMENTS ".COMMENTS"
+#define EA_KEYPHRASES ".KEYPHRASES"
+#define EA_DESKTOPCOMMENT "xdg.comment"
+#define EA_DESKTOPTAGS "xdg.tags"
+
+// Replaces the three heap strings (malloc) with the file's annotations, ""
+// for one it lacks; on failure none of them changes. A file system without
+// user extended attributes holds none. Like DosEnumAttribute, it answers
+// from this thread's FIL_QUERYEASIZE reading of the path of the last 100 ms.
+APIRET DosQueryAnnotations(PCSZ pszPath, PSZ *ppszSubject, PSZ *ppszComments, PSZ *ppszKeyPhrases);
+
+// Writes the desktop copy of a comments or key-phrases text (lines ending
+// in CR LF or LF); EA_SUBJECT has none (NO_ERROR). A copy that cannot be
+// written is removed, so that the old one is not read as another program's
+// change, and the write's error is returned.
+APIRET DosSetDesktopCopy(PCSZ pszPath, PCSZ pszEAName, PCSZ pszText);
+
 // Deletes a file. A read-only file, a directory or a file this process has
 // open gives ERROR_ACCESS_DENIED or ERROR_SHARING_VIOLATION.
 APIRET DosDelete(PCSZ pszFile);

@@ -154,6 +154,28 @@ const Ea *FindEa(const EaList &eas, std::string_view name)
     return nullptr;
 }
 
+bool IsValidName(std::string_view name)
+{
+    return !name.empty() && name.size() <= kMaxEaName && name.find('\0') == std::string_view::npos;
+}
+
+// Sets or, for an empty value, removes the EA name of a path or, when path
+// is null, of fd. 0 or the errno of the failure.
+int SetXattr(const char *path, int fd, std::string_view name, std::string_view value)
+{
+    std::string xattr = std::string(kPrefix) + std::string(name);
+    int result;
+    if (value.empty()) {
+        result = path ? removexattr(path, xattr.c_str()) : fremovexattr(fd, xattr.c_str());
+        if (result != 0 && errno == ENODATA)
+            return 0;
+    } else {
+        result = path ? setxattr(path, xattr.c_str(), value.data(), value.size(), 0)
+                      : fsetxattr(fd, xattr.c_str(), value.data(), value.size(), 0);
+    }
+    return result == 0 ? 0 : errno;
+}
+
 struct FeaIn {
     std::string_view name;
     const BYTE *value;
@@ -266,35 +288,35 @@ APIRET WriteEas(const char *path, int fd, const FEA2LIST *list, ULONG *oError)
     if (!entries)
         return entries.error();
     for (const auto &entry : *entries) {
-        if (entry.name.empty() || entry.name.size() > kMaxEaName ||
-            entry.name.find('\0') != std::string_view::npos) {
+        if (!IsValidName(entry.name)) {
             *oError = entry.offset;
             return ERROR_INVALID_EA_NAME;
         }
     }
 
     APIRET rc = NO_ERROR;
-    std::string xattr;
     for (const auto &entry : *entries) {
-        xattr.assign(kPrefix);
-        xattr.append(entry.name);
-        int result;
-        if (entry.cbValue == 0) {
-            result = path ? removexattr(path, xattr.c_str()) : fremovexattr(fd, xattr.c_str());
-            if (result != 0 && errno == ENODATA)
-                result = 0;
-        } else {
-            result = path ? setxattr(path, xattr.c_str(), entry.value, entry.cbValue, 0)
-                          : fsetxattr(fd, xattr.c_str(), entry.value, entry.cbValue, 0);
-        }
-        if (result != 0) {
+        int err = SetXattr(path, fd, entry.name,
+                           std::string_view(reinterpret_cast<const char *>(entry.value), entry.cbValue));
+        if (err != 0) {
             *oError = entry.offset;
-            rc = ApiretForXattr(errno);
+            rc = ApiretForXattr(err);
             break;
         }
     }
     DosSystem::Instance().NoteChange();
     return rc;
+}
+
+APIRET SetEa(const std::string &linuxPath, std::string_view name, std::string_view value)
+{
+    if (!IsValidName(name))
+        return ERROR_INVALID_EA_NAME;
+    if (value.size() > kMaxValue)
+        return ERROR_EAS_DIDNT_FIT;
+    int err = SetXattr(linuxPath.c_str(), -1, name, value);
+    DosSystem::Instance().NoteChange();
+    return err ? ApiretForXattr(err) : NO_ERROR;
 }
 
 APIRET FillFeaList(const EaList &eas, const GEA2LIST *names, FEA2LIST *out, ULONG *oError)

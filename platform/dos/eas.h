@@ -41,6 +41,9 @@ ULONG FeaListSize(const EaList &list);
 // offset of the entry that failed.
 APIRET WriteEas(const char *path, int fd, const FEA2LIST *list, ULONG *oError);
 
+// Sets one EA of a file by its Linux path; an empty value removes it.
+APIRET SetEa(const std::string &linuxPath, std::string_view name, std::string_view value);
+
 // Fills the caller's FEA2LIST (its cbList is the room) with the EAs that the
 // GEA2LIST names; a name the file lacks comes back with cbValue 0.
 APIRET FillFeaList(const EaList &eas, const GEA2LIST *names, FEA2LIST *out, ULONG *oError);

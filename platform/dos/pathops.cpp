@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dos/annotations.h"
 #include "dos/dos.h"
 #include "dos/dossystem.h"
 #include "dos/eas.h"
@@ -45,6 +46,16 @@ APIRET LstatPath(const Located &loc, struct stat *st, std::string *used)
 {
     return OnPath(
         loc, [&](const std::string &p) { return lstat(p.c_str(), st) == 0 ? 0 : errno; }, used);
+}
+
+// The Linux path of an existing file named in drive form, links followed.
+APIRET UsedPathOf(PCSZ pszPath, std::string *used)
+{
+    auto loc = Locate(pszPath);
+    if (!loc)
+        return loc.error();
+    struct stat st {};
+    return StatPath(*loc, &st, used);
 }
 
 // The EAs of a located file: this thread's recent reading of it, or a new one.
@@ -187,12 +198,8 @@ APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG
     auto *op = static_cast<EAOP2 *>(pInfoBuf);
     if (!op->fpFEA2List)
         return ERROR_INVALID_PARAMETER;
-    auto loc = Locate(pszPathName);
-    if (!loc)
-        return loc.error();
-    struct stat st {};
     std::string used;
-    if (APIRET rc = StatPath(*loc, &st, &used))
+    if (APIRET rc = UsedPathOf(pszPathName, &used))
         return rc;
     return WriteEas(used.c_str(), -1, op->fpFEA2List, &op->oError);
 }
@@ -220,6 +227,53 @@ APIRET DosEnumAttribute(ULONG ulRefType, PVOID pvFile, ULONG ulEntry, PVOID pvBu
     if (!eas)
         return eas.error();
     return FillDenaList(**eas, ulEntry, static_cast<BYTE *>(pvBuf), cbBuf, pulCount);
+}
+
+APIRET DosQueryAnnotations(PCSZ pszPath, PSZ *ppszSubject, PSZ *ppszComments, PSZ *ppszKeyPhrases)
+{
+    if (!pszPath || !ppszSubject || !ppszComments || !ppszKeyPhrases)
+        return ERROR_INVALID_PARAMETER;
+    auto loc = Locate(pszPath);
+    if (!loc)
+        return loc.error();
+    auto eas = RecentEasOrRead(*loc);
+    if (!eas)
+        return eas.error();
+    Annotations read = AnnotationsOf(**eas);
+    const std::string *texts[] = {&read.subject, &read.comments, &read.keyPhrases};
+    PSZ *targets[] = {ppszSubject, ppszComments, ppszKeyPhrases};
+    PSZ copies[3] = {};
+    for (size_t i = 0; i < 3; ++i) {
+        copies[i] = static_cast<PSZ>(malloc(texts[i]->size() + 1));
+        if (!copies[i]) {
+            for (PSZ copy : copies)
+                free(copy);
+            return ERROR_NOT_ENOUGH_MEMORY;
+        }
+        memcpy(copies[i], texts[i]->c_str(), texts[i]->size() + 1);
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        free(*targets[i]);
+        *targets[i] = copies[i];
+    }
+    return NO_ERROR;
+}
+
+APIRET DosSetDesktopCopy(PCSZ pszPath, PCSZ pszEAName, PCSZ pszText)
+{
+    if (!pszPath || !pszEAName || !pszText)
+        return ERROR_INVALID_PARAMETER;
+    bool tags = strcmp(pszEAName, EA_KEYPHRASES) == 0;
+    if (!tags && strcmp(pszEAName, EA_COMMENTS) != 0)
+        return NO_ERROR;
+    std::string used;
+    if (APIRET rc = UsedPathOf(pszPath, &used))
+        return rc;
+    const char *copyName = tags ? EA_DESKTOPTAGS : EA_DESKTOPCOMMENT;
+    APIRET rc = SetEa(used, copyName, DesktopCopy(pszText, tags));
+    if (rc != NO_ERROR)
+        SetEa(used, copyName, {});
+    return rc;
 }
 
 APIRET DosDelete(PCSZ pszFile)

@@ -3,6 +3,7 @@
 // "comments", "mimetype", "application", ...) that tests read.
 #include "wp/properties.h"
 
+#include "dos/annotations.h"
 #include "dos/dos.h"
 #include "dos/eas.h"
 #include "win/internal.h"
@@ -25,7 +26,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 
 namespace pm::wp {
 
@@ -38,38 +38,10 @@ QString QStr(const std::string &s)
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-uint16_t Word(const std::string &v, size_t at)
+// A multi-line annotation in the text field's line ends.
+QString Lines(const std::string &text)
 {
-    return uint16_t(uint8_t(v[at]) | uint8_t(v[at + 1]) << 8);
-}
-
-// An annotation EA as text: EAT_ASCII as it is, EAT_MVMT's ASCII entries
-// one per line; anything else, or bytes past the value's end, shows nothing
-// further.
-QString DecodeAnnotation(const std::string &v)
-{
-    if (v.size() >= 4 && Word(v, 0) == EAT_ASCII) {
-        size_t cb = std::min<size_t>(Word(v, 2), v.size() - 4);
-        return QStr(v.substr(4, cb));
-    }
-    QStringList lines;
-    if (v.size() >= 6 && Word(v, 0) == EAT_MVMT) {
-        size_t count = Word(v, 4), at = 6;
-        for (size_t i = 0; i < count && v.size() - at >= 4 && Word(v, at) == EAT_ASCII; ++i) {
-            size_t cb = std::min<size_t>(Word(v, at + 2), v.size() - at - 4);
-            lines << QStr(v.substr(at + 4, cb));
-            at += 4 + cb;
-        }
-    }
-    return lines.join(QLatin1Char('\n'));
-}
-
-QString Annotation(const pm::dos::EaList &eas, const char *name)
-{
-    for (const auto &ea : eas)
-        if (ea.name == name)
-            return DecodeAnnotation(ea.value);
-    return {};
+    return QStr(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
 QLineEdit *Field(const QString &text, const char *name)
@@ -122,16 +94,16 @@ QWidget *GeneralPage(const QFileInfo &info, const std::string &driveForm, const 
     return page;
 }
 
+// The annotations as the file list reads them.
 QWidget *AnnotationsPage(const std::string &linuxPath, const std::string &driveForm)
 {
     auto *page = new QWidget;
     auto *form = new QFormLayout(page);
     auto eas = pm::dos::ReadEas(linuxPath, driveForm);
-    pm::dos::EaList none;
-    const pm::dos::EaList &list = eas ? **eas : none;
-    form->addRow(QStringLiteral("Subject:"), Field(Annotation(list, ".SUBJECT"), "subject"));
-    form->addRow(QStringLiteral("Key phrases:"), TextField(Annotation(list, ".KEYPHRASES"), "keyphrases"));
-    form->addRow(QStringLiteral("Comments:"), TextField(Annotation(list, ".COMMENTS"), "comments"));
+    pm::dos::Annotations read = eas ? pm::dos::AnnotationsOf(**eas) : pm::dos::Annotations {};
+    form->addRow(QStringLiteral("Subject:"), Field(QStr(read.subject), "subject"));
+    form->addRow(QStringLiteral("Key phrases:"), TextField(Lines(read.keyPhrases), "keyphrases"));
+    form->addRow(QStringLiteral("Comments:"), TextField(Lines(read.comments), "comments"));
     return page;
 }
 

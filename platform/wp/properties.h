@@ -1,8 +1,8 @@
 // Inside the Workplace: the properties notebook of a file or folder, a Qt
 // window of the platform's own (a file's settings view). Pages: General
 // (name, folder, size, dates, owner, permissions), Annotations (Subject,
-// Key phrases and Comments from the file's EAs, read-only) and Type (the
-// MIME type and the application that opens it).
+// Key phrases and Comments as DosQueryAnnotations reads them, read-only)
+// and Type (the MIME type and the application that opens it).
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
-// Adding files: the annotation values decoded byte for byte, what a record
-// takes from its file, files that are gone when added or refreshed, and the
-// Add files command through the real file dialog.
+// Adding files: what a record takes from its file, files that are gone when
+// added or refreshed, and the Add files command through the real file
+// dialog.
 #include "filestest.h"
 
 #include <cstdlib>
@@ -13,54 +13,6 @@ using filestest::FilesTest;
 namespace fs = filestest::fs;
 using filestest::MvmtValue;
 using filestest::ToBytes;
-
-std::string Decode(const Bytes &value, BOOL fMulti)
-{
-    PSZ psz = static_cast<PSZ>(malloc(1));
-    psz[0] = '\0';
-    EXPECT_TRUE(DecodeAnnotation(value.data(), ULONG(value.size()), fMulti, &psz));
-    std::string s = psz;
-    free(psz);
-    return s;
-}
-
-TEST(AnnotationValue, DecodesOnlyTheValuesOwnBytes)
-{
-    const USHORT other = EAT_BINARY;
-    Bytes cutAscii = AsciiValue("subject");
-    cutAscii.resize(7); // the length word says 7 bytes, 3 are there
-    Bytes cutEntry = MvmtValue({{EAT_ASCII, "one"}, {EAT_ASCII, "second"}});
-    cutEntry.resize(cutEntry.size() - 4);
-    Bytes countTooHigh = MvmtValue({{EAT_ASCII, "a"}, {EAT_ASCII, "b"}});
-    countTooHigh[4] = 9;
-    Bytes countLow = MvmtValue({{EAT_ASCII, "a"}, {EAT_ASCII, "b"}});
-    countLow[4] = 1;
-    struct Case {
-        const char *what;
-        Bytes value;
-        BOOL fMulti;
-        std::string text;
-    } cases[] = {
-        {"ascii", AsciiValue("A subject"), FALSE, "A subject"},
-        {"ascii of length 0", AsciiValue(""), FALSE, ""},
-        {"ascii type word not examined", {0x00, 0x00, 3, 0, 'a', 'b', 'c'}, FALSE, "abc"},
-        {"ascii cut short", cutAscii, FALSE, "sub"},
-        {"ascii shorter than its head", {0xFD, 0xFF, 5}, FALSE, ""},
-        {"mvmt joined by line feeds", MvmtValue({{EAT_ASCII, "first\r"}, {EAT_ASCII, "second"}}), TRUE,
-         "first\r\nsecond"},
-        {"mvmt one empty entry", MvmtValue({{EAT_ASCII, ""}}), TRUE, ""},
-        {"mvmt stops at another type", MvmtValue({{EAT_ASCII, "kept"}, {other, "dropped"}, {EAT_ASCII, "no"}}),
-         TRUE, "kept"},
-        {"mvmt first entry of another type", MvmtValue({{other, "x"}}), TRUE, ""},
-        {"mvmt entry cut short", cutEntry, TRUE, "one\nse"},
-        {"mvmt count above the entries there", countTooHigh, TRUE, "a\nb"},
-        {"mvmt count below the entries there", countLow, TRUE, "a"},
-        {"mvmt head only", {0xDF, 0xFF, 0, 0, 2}, TRUE, ""},
-        {"mvmt entry head cut", {0xDF, 0xFF, 0, 0, 1, 0, 0xFD, 0xFF, 4}, TRUE, ""},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(Decode(c.value, c.fMulti), c.text) << c.what;
-}
 
 TEST_F(FilesTest, ARecordTakesNameDirectorySizeDateAndTimeFromItsFile)
 {
@@ -147,7 +99,7 @@ TEST_F(FilesTest, RefreshDropsVanishedFilesAndFollowsChangedOnes)
         AddFileToList(Drive(name).c_str(), FALSE);
     }
     SetEa("F2.TXT", EA_SUBJECT, AsciiValue("old subject"));
-    SetEa("F3.TXT", EA_SUBJECT, AsciiValue("stays"));
+    SetEa("F3.TXT", EA_SUBJECT, AsciiValue("removed later"));
     Command(IDM_REFRESH);
     EXPECT_EQ(listFileCount, 10u);
     EXPECT_EQ(listTotalBytes, 55u) << "an unchanged list keeps its totals";
@@ -169,7 +121,7 @@ TEST_F(FilesTest, RefreshDropsVanishedFilesAndFollowsChangedOnes)
     EXPECT_EQ(listTotalBytes, 55u - 5u - 1u + 100u);
     EXPECT_EQ(Find("F0.TXT")->cbFile, 100u);
     EXPECT_STREQ(Find("F2.TXT")->pszSubject, "new subject");
-    EXPECT_STREQ(Find("F3.TXT")->pszSubject, "stays") << "an annotation the file no longer has keeps its text";
+    EXPECT_STREQ(Find("F3.TXT")->pszSubject, "") << "an annotation the file no longer has is no longer shown";
     EXPECT_EQ(QuerySelectedCount(hwndList), 1u);
 }
 

@@ -1,9 +1,12 @@
 // Annotating files: the stored values byte for byte, read back with
 // getfattr; the dialog's changed-flags rule; one dialog per selected file;
-// the desktop attributes written beside the annotations and read in their
-// place; a file system without extended attributes.
+// the desktop copies written beside the annotations and read in their place
+// when another program changed them; saves that fail whole or in part, and
+// refreshes, leaving the list showing what the files hold; the path shown
+// whole.
 #include "filestest.h"
 
+#include "dos/annotations.h"
 #include "filelist/annotate.h"
 #include "win/mle.h"
 
@@ -26,6 +29,7 @@ using filestest::Bytes;
 using filestest::FilesTest;
 using filestest::MvmtValue;
 using filestest::ToBytes;
+using pm::dos::DecodeAnnotation;
 namespace fs = filestest::fs;
 
 Bytes Encode(const char *text, BOOL fMulti)
@@ -147,9 +151,9 @@ TEST_F(AnnotateTest, OkWritesTheChangedAnnotationsByteForByte)
               bytes(MvmtValue({{EAT_ASCII, "tax\r"}, {EAT_ASCII, "2024\r"}})));
     EXPECT_EQ(Getfattr("A.TXT", "user.xdg.comment"), "first\nthird");
     EXPECT_EQ(Getfattr("A.TXT", "user.xdg.tags"), "tax,2024");
-    // The record shows what was written, in the editor's line ends.
+    // The record shows what the file now holds: the empty line is no entry.
     EXPECT_STREQ(prec->pszSubject, "");
-    EXPECT_STREQ(prec->pszComments, "first\r\n\r\nthird");
+    EXPECT_STREQ(prec->pszComments, "first\r\nthird");
     EXPECT_TRUE(Messages().empty());
 }
 
@@ -191,42 +195,206 @@ TEST_F(AnnotateTest, CancelOnTheSecondOfThreeStillOpensTheThird)
     EXPECT_EQ(shown.size(), 3u);
 }
 
-TEST_F(AnnotateTest, DesktopAttributesStandInForMissingAnnotationsOnly)
+TEST_F(AnnotateTest, DesktopAttributesStandInForMissingAnnotationsNotForTheirOwnCopies)
 {
     MakeFile("D.TXT", "x");
     std::string comment = "from the desktop\nsecond line";
     setxattr(Linux("D.TXT").c_str(), "user.xdg.comment", comment.data(), comment.size(), 0);
     setxattr(Linux("D.TXT").c_str(), "user.xdg.tags", "red, blue,,green ", 17, 0);
     MakeFile("E.TXT", "x");
-    SetEa("E.TXT", EA_KEYPHRASES, MvmtValue({{EAT_ASCII, "own"}}));
-    setxattr(Linux("E.TXT").c_str(), "user.xdg.tags", "ignored", 7, 0);
+    SetEa("E.TXT", EA_KEYPHRASES, MvmtValue({{EAT_ASCII, "own\r"}, {EAT_ASCII, "second"}}));
+    setxattr(Linux("E.TXT").c_str(), "user.xdg.tags", "own,second", 10, 0);
     AddFileToList(Drive("D.TXT").c_str(), TRUE);
     AddFileToList(Drive("E.TXT").c_str(), TRUE);
     EXPECT_STREQ(Find("D.TXT")->pszComments, "from the desktop\nsecond line");
     EXPECT_STREQ(Find("D.TXT")->pszKeyPhrases, "red\nblue\ngreen");
-    EXPECT_STREQ(Find("E.TXT")->pszKeyPhrases, "own");
+    EXPECT_STREQ(Find("E.TXT")->pszKeyPhrases, "own\r\nsecond");
     // Reading never writes: the annotation EAs stay as they were.
     EXPECT_EQ(Getfattr("D.TXT", "user..COMMENTS"), "(none)");
 }
 
-TEST_F(AnnotateTest, AFileSystemWithoutExtendedAttributesIsNamed)
+// A drive P: on procfs, which keeps no user extended attributes.
+class NoEaDriveTest : public AnnotateTest {
+protected:
+    void SetUp() override
+    {
+        AnnotateTest::SetUp();
+        FILESTATUS3 fs3; // the root and its drives exist once a path was asked for
+        ASSERT_EQ(DosQueryPathInfo(Drive("").c_str(), FIL_STANDARD, &fs3, sizeof fs3), NO_ERROR);
+        link = fs::path(getenv("QUORVANE_ROOT")) / "dosdevices" / "p:";
+        fs::remove(link);
+        fs::create_symlink("/proc/self", link);
+    }
+
+    void TearDown() override
+    {
+        fs::remove(link);
+        AnnotateTest::TearDown();
+    }
+
+    fs::path link;
+};
+
+TEST_F(NoEaDriveTest, AFailedSaveLeavesTheRowShowingWhatTheFileHolds)
 {
-    // procfs keeps no user extended attributes.
-    FILESTATUS3 fs3; // the root and its drives exist once a path was asked for
-    ASSERT_EQ(DosQueryPathInfo(Drive("").c_str(), FIL_STANDARD, &fs3, sizeof fs3), NO_ERROR);
-    fs::path link = fs::path(getenv("QUORVANE_ROOT")) / "dosdevices" / "p:";
-    fs::remove(link);
-    fs::create_symlink("/proc/self", link);
-    PFILEREC prec = Insert("P:\\", "status");
+    AddFileToList("P:\\status", TRUE);
+    PFILEREC prec = Find("status");
+    ASSERT_NE(prec, nullptr);
     WinSendMsg(hwndList, CM_SETRECORDEMPHASIS, prec, MPFROM2SHORT(TRUE, CRA_SELECTED));
-    AnswerAnnotate([](HWND hwndDlg) { WinSetDlgItemText(hwndDlg, ID_ANNOTSUBJECT, "lost?"); });
+    AnswerAnnotate([](HWND hwndDlg) {
+        WinSetDlgItemText(hwndDlg, ID_ANNOTSUBJECT, "lost?");
+        WinSetDlgItemText(hwndDlg, ID_ANNOTKEYPHRASES, "kept\nnowhere");
+        WinSetDlgItemText(hwndDlg, ID_ANNOTCOMMENTS, "typed");
+    });
     AnswerBoxes(1);
     AnnotateSelectedFiles(hwndClient);
-    fs::remove(link);
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_NE(Messages()[0].find("P:\\status"), std::string::npos) << Messages()[0];
-    EXPECT_NE(Messages()[0].find("extended attributes"), std::string::npos) << Messages()[0];
-    EXPECT_STREQ(prec->pszSubject, "lost?"); // the list keeps what was typed
+    EXPECT_EQ(Messages(), std::vector<std::string>{"The annotations of P:\\status were not saved: its file system "
+                                                   "does not keep extended attributes."});
+    EXPECT_STREQ(prec->pszSubject, "");
+    EXPECT_STREQ(prec->pszKeyPhrases, "");
+    EXPECT_STREQ(prec->pszComments, "");
+
+    Command(IDM_REFRESH);
+    EXPECT_STREQ(Find("status")->pszSubject, "");
+    EXPECT_EQ(Messages().size(), 1u);
+}
+
+TEST_F(AnnotateTest, RefreshClearsAnnotationsRemovedFromTheFile)
+{
+    MakeFile("R.TXT", "x");
+    PFILEREC prec = AddSelected("R.TXT");
+    AnswerAnnotate([](HWND hwndDlg) {
+        WinSetDlgItemText(hwndDlg, ID_ANNOTSUBJECT, "subject");
+        WinSetDlgItemText(hwndDlg, ID_ANNOTKEYPHRASES, "tag");
+        WinSetDlgItemText(hwndDlg, ID_ANNOTCOMMENTS, "comment");
+    });
+    AnnotateSelectedFiles(hwndClient);
+    ASSERT_STREQ(prec->pszSubject, "subject");
+
+    // Another program takes them away again, the desktop copies too.
+    for (const char *name : {"user..SUBJECT", "user..KEYPHRASES", "user..COMMENTS", "user.xdg.comment",
+                             "user.xdg.tags"})
+        ASSERT_EQ(removexattr(Linux("R.TXT").c_str(), name), 0) << name;
+    Command(IDM_REFRESH);
+    EXPECT_STREQ(prec->pszSubject, "");
+    EXPECT_STREQ(prec->pszKeyPhrases, "");
+    EXPECT_STREQ(prec->pszComments, "");
+    EXPECT_TRUE(Messages().empty());
+}
+
+// Whether one file of the test folder takes two attributes of cb bytes
+// each: ext4 keeps all of a file's attributes in one block.
+bool TakesTwoAttributesOf(const fs::path &file, size_t cb)
+{
+    std::string value(cb, 'p');
+    bool both = setxattr(file.c_str(), "user.probe1", value.data(), cb, 0) == 0 &&
+                setxattr(file.c_str(), "user.probe2", value.data(), cb, 0) == 0;
+    removexattr(file.c_str(), "user.probe1");
+    removexattr(file.c_str(), "user.probe2");
+    return both;
+}
+
+TEST_F(AnnotateTest, ADesktopCopyThatCannotBeWrittenIsNamedAndTheAnnotationStands)
+{
+    MakeFile("ROOM.TXT", "x");
+    if (TakesTwoAttributesOf(Linux("ROOM.TXT"), 2600))
+        GTEST_SKIP() << "this file system has room for the copy: ext4 keeps a file's attributes in one 4 KB block";
+    PFILEREC prec = AddSelected("ROOM.TXT");
+    // A first save leaves a short copy beside the comments.
+    AnswerAnnotate([](HWND hwndDlg) { WinSetDlgItemText(hwndDlg, ID_ANNOTCOMMENTS, "short"); });
+    AnnotateSelectedFiles(hwndClient);
+    ASSERT_EQ(Getfattr("ROOM.TXT", "user.xdg.comment"), "short");
+
+    // Comments of 2500 bytes fit beside the subject, their copy does not.
+    std::string comments(2500, 'c');
+    AnswerAnnotate([&](HWND hwndDlg) {
+        WinSetDlgItemText(hwndDlg, ID_ANNOTSUBJECT, "kept");
+        WinSetDlgItemText(hwndDlg, ID_ANNOTCOMMENTS, comments.c_str());
+    });
+    AnswerBoxes(1);
+    AnnotateSelectedFiles(hwndClient);
+
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              "Not all annotations of " + Drive("ROOM.TXT") +
+                              " were saved.\nSubject: saved.\nComments: saved, but not their copy for the desktop "
+                              "(user.xdg.comment): the file has no room left for extended attributes."});
+    auto bytes = [](const Bytes &b) { return std::string(b.begin(), b.end()); };
+    EXPECT_EQ(Getfattr("ROOM.TXT", "user..SUBJECT"), bytes(AsciiValue("kept")));
+    EXPECT_EQ(Getfattr("ROOM.TXT", "user..COMMENTS"), bytes(MvmtValue({{EAT_ASCII, comments}})));
+    // The old copy is gone, so that no one takes it for the comments.
+    EXPECT_EQ(Getfattr("ROOM.TXT", "user.xdg.comment"), "(none)");
+    EXPECT_EQ(prec->pszComments, comments);
+    Command(IDM_REFRESH);
+    EXPECT_EQ(Find("ROOM.TXT")->pszComments, comments);
+}
+
+TEST_F(AnnotateTest, ADesktopEditOfTheCopiesIsShownAndSavedToBothStores)
+{
+    MakeFile("DESK.TXT", "x");
+    PFILEREC prec = AddSelected("DESK.TXT");
+    AnswerAnnotate([](HWND hwndDlg) {
+        WinSetDlgItemText(hwndDlg, ID_ANNOTCOMMENTS, "written here");
+        WinSetDlgItemText(hwndDlg, ID_ANNOTKEYPHRASES, "a\nb");
+    });
+    AnnotateSelectedFiles(hwndClient);
+    ASSERT_STREQ(prec->pszComments, "written here");
+
+    // A file manager changes the comment and the tags.
+    std::string comment = "changed in the file manager";
+    ASSERT_EQ(setxattr(Linux("DESK.TXT").c_str(), "user.xdg.comment", comment.data(), comment.size(), 0), 0);
+    ASSERT_EQ(setxattr(Linux("DESK.TXT").c_str(), "user.xdg.tags", "x, y", 4, 0), 0);
+    Command(IDM_REFRESH);
+    EXPECT_STREQ(prec->pszComments, "changed in the file manager");
+    EXPECT_STREQ(prec->pszKeyPhrases, "x\ny");
+
+    // The dialog starts from them; the comments edited are saved to both.
+    std::string shownComments, shownKeys;
+    AnswerAnnotate([&](HWND hwndDlg) {
+        shownComments = DlgText(hwndDlg, ID_ANNOTCOMMENTS);
+        shownKeys = DlgText(hwndDlg, ID_ANNOTKEYPHRASES);
+        WinSetDlgItemText(hwndDlg, ID_ANNOTCOMMENTS, (shownComments + "\nand here").c_str());
+    });
+    AnnotateSelectedFiles(hwndClient);
+    EXPECT_EQ(shownComments, "changed in the file manager");
+    EXPECT_EQ(shownKeys, "x\ny");
+    auto bytes = [](const Bytes &b) { return std::string(b.begin(), b.end()); };
+    EXPECT_EQ(Getfattr("DESK.TXT", "user..COMMENTS"),
+              bytes(MvmtValue({{EAT_ASCII, "changed in the file manager\r"}, {EAT_ASCII, "and here"}})));
+    EXPECT_EQ(Getfattr("DESK.TXT", "user.xdg.comment"), "changed in the file manager\nand here");
+    EXPECT_STREQ(prec->pszComments, "changed in the file manager\r\nand here");
+    // The tags were not edited: nothing of them was written.
+    EXPECT_EQ(Getfattr("DESK.TXT", "user..KEYPHRASES"), bytes(MvmtValue({{EAT_ASCII, "a\r"}, {EAT_ASCII, "b"}})));
+    EXPECT_EQ(Getfattr("DESK.TXT", "user.xdg.tags"), "x, y");
+    EXPECT_STREQ(prec->pszKeyPhrases, "x\ny");
+    EXPECT_TRUE(Messages().empty());
+}
+
+// A text written with its copy reads back from its annotation, whatever its
+// lines: the program's own copy is never taken for another program's edit.
+TEST_F(AnnotateTest, AnAnnotationWrittenWithItsCopyReadsBackFromTheEa)
+{
+    MakeFile("RT.TXT", "x");
+    for (const char *text : {"", "one", "one\r\n", "\r\nlead", "a\r\n\r\nb", "lf\nonly", "x\r\r\ny", " tag , b "}) {
+        for (PCSZ pszEAName : {EA_COMMENTS, EA_KEYPHRASES}) {
+            ASSERT_EQ(WriteAnnotation(Drive("RT.TXT").c_str(), pszEAName, text, nullptr), NO_ERROR);
+            PSZ apsz[3] = {strdup(""), strdup(""), strdup("")};
+            ASSERT_TRUE(ReadAnnotations(Drive("RT.TXT").c_str(), &apsz[0], &apsz[1], &apsz[2]));
+            std::string value = Getfattr("RT.TXT", std::string("user.") + pszEAName);
+            PSZ pszRead = apsz[strcmp(pszEAName, EA_COMMENTS) == 0 ? 1 : 2];
+            EXPECT_EQ(pszRead, DecodeAnnotation(value, pm::dos::AnnotationForm::Mvmt)) << pszEAName << " " << text;
+            for (PSZ psz : apsz)
+                free(psz);
+        }
+    }
+}
+
+TEST_F(AnnotateTest, TheDialogShowsAWholeNameWithControlCharactersVisible)
+{
+    MakeFile("two\nlines\t.TXT", "x");
+    AddSelected("two\nlines\t.TXT");
+    AnswerAnnotate(nullptr, DID_CANCEL);
+    AnnotateSelectedFiles(hwndClient);
+    EXPECT_EQ(shown, std::vector<std::string>{Drive("two\\nlines\\t.TXT")});
 }
 
 // A Samba server of our own on loopback: its configuration, private, lock
@@ -339,9 +507,10 @@ TEST_F(AnnotateTest, AnnotationsReadBackThroughSambaAsTheOriginalEas)
     if (system("command -v smbd >/dev/null && command -v smbclient >/dev/null") != 0)
         GTEST_SKIP() << "smbd and smbclient are installed by scripts/install-deps.sh";
     MakeFile("SHARED.TXT", "x");
-    ASSERT_EQ(WriteAnnotation(Drive("SHARED.TXT").c_str(), EA_SUBJECT, "Quarterly \xc3\xa9t\xc3\xa9"), NO_ERROR);
-    ASSERT_EQ(WriteAnnotation(Drive("SHARED.TXT").c_str(), EA_COMMENTS, "first\r\n\r\nthird"), NO_ERROR);
-    ASSERT_EQ(WriteAnnotation(Drive("SHARED.TXT").c_str(), EA_KEYPHRASES, ""), NO_ERROR);
+    ASSERT_EQ(WriteAnnotation(Drive("SHARED.TXT").c_str(), EA_SUBJECT, "Quarterly \xc3\xa9t\xc3\xa9", nullptr),
+              NO_ERROR);
+    ASSERT_EQ(WriteAnnotation(Drive("SHARED.TXT").c_str(), EA_COMMENTS, "first\r\n\r\nthird", nullptr), NO_ERROR);
+    ASSERT_EQ(WriteAnnotation(Drive("SHARED.TXT").c_str(), EA_KEYPHRASES, "", nullptr), NO_ERROR);
 
     SambaServer server(Linux(""));
     std::string listing = server.Client("geteas SHARED.TXT");

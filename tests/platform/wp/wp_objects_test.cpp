@@ -213,6 +213,42 @@ TEST_F(WorkplaceTest, SettingsShowTheFilesPropertiesAndAnnotations)
     EXPECT_EQ(open, 1) << "a second request raises the open notebook";
 }
 
+// What the file list shows, the notebook shows: a desktop copy that differs
+// from the copy of its annotation was changed since by another program.
+TEST_F(WorkplaceTest, TheAnnotationsPageReadsTheDesktopCopiesAsTheListDoes)
+{
+    UseTestDirs();
+    struct Case {
+        const char *name;
+        std::vector<std::pair<const char *, std::string>> xattrs;
+        QString comments, keyphrases;
+    } cases[] = {
+        {"same.txt",
+         {{"user..COMMENTS", MultiEa({"first\r", "second"})}, {"user.xdg.comment", "first\nsecond"}},
+         "first\nsecond", ""},
+        {"edited.txt",
+         {{"user..COMMENTS", MultiEa({"old"})},
+          {"user.xdg.comment", "edited on the desktop"},
+          {"user..KEYPHRASES", MultiEa({"a\r", "b"})},
+          {"user.xdg.tags", "a,b"}},
+         "edited on the desktop", "a\nb"},
+        {"desktop.txt", {{"user.xdg.comment", "only here"}, {"user.xdg.tags", "red, blue,,"}}, "only here",
+         "red\nblue"},
+    };
+    for (const Case &c : cases) {
+        std::string file = root.c + "/" + c.name;
+        testroot::WriteFile(file, "x");
+        for (const auto &[name, value] : c.xattrs)
+            if (setxattr(file.c_str(), name, value.data(), value.size(), 0) != 0)
+                GTEST_SKIP() << "no user extended attributes here";
+        ASSERT_TRUE(WinSetObjectData(WinQueryObject(("C:\\" + std::string(c.name)).c_str()), "OPEN=SETTINGS"));
+        QWidget *notebook = Notebook(file);
+        ASSERT_NE(notebook, nullptr) << c.name;
+        EXPECT_EQ(FieldText(notebook, "comments").toStdString(), c.comments.toStdString()) << c.name;
+        EXPECT_EQ(FieldText(notebook, "keyphrases").toStdString(), c.keyphrases.toStdString()) << c.name;
+    }
+}
+
 TEST_F(WorkplaceTest, TheNotebookNamesTheApplicationThatOpensTheType)
 {
     UseTestDirs();
