@@ -201,6 +201,7 @@ static VOID RefreshClock(HWND hwnd)
 
 MRESULT RefreshStatus(HWND hwnd)
 {
+    status::test::CountRefresh();
     if (winfo.flOptions & WO_DATETIME)
         RefreshClock(hwnd);
     if (winfo.flOptions & (WO_DISKUSAGE | WO_DISKGRAPH))
@@ -218,6 +219,7 @@ namespace {
 struct Counts {
     ULONG cDiskQueries = 0;
     ULONG cFileQueries = 0;
+    ULONG cRefreshes = 0;
     ULONG acPaints[32] = {};
 };
 
@@ -252,6 +254,11 @@ ULONG FileQueryCount()
     return counts.cFileQueries;
 }
 
+ULONG RefreshCount()
+{
+    return counts.cRefreshes;
+}
+
 void ResetCounts()
 {
     counts = Counts{};
@@ -281,6 +288,11 @@ void CountDiskQuery()
 void CountFileQuery()
 {
     counts.cFileQueries++;
+}
+
+void CountRefresh()
+{
+    counts.cRefreshes++;
 }
 
 } // namespace status::test
