@@ -51,5 +51,8 @@ private:
 };
 
 void RegisterFrameClass();
+// Closes a frame, as its close button does, when another X client destroys
+// its window. Called once, on the window-system thread, when Qt starts.
+void WatchForeignDestroy();
 
 } // namespace pm::win

@@ -107,6 +107,7 @@ bool StartQt()
     }
     RegisterControlClasses();
     InstallQuitOnSignals();
+    WatchForeignDestroy();
     return true;
 }
 
