@@ -11,12 +11,15 @@
 #include <QAbstractNativeEventFilter>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QPainter>
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <vector>
 
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -153,12 +156,59 @@ public:
     }
 };
 
+QtMessageHandler previousMessageHandler = nullptr;
+std::atomic<bool> displayLost{false};
+
+bool DisplayConnectionBroken()
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 && x11->connection() && xcb_connection_has_error(x11->connection());
+}
+
+// Every frame's client is asked to store now what a close stores.
+void SaveApplications()
+{
+    std::vector<HWND> frames;
+    {
+        WinSystem &sys = WinSystem::Get();
+        std::lock_guard lock(sys.mu);
+        for (const auto &[hwnd, w] : sys.windows) {
+            if (w->isFrame)
+                frames.push_back(hwnd);
+        }
+    }
+    for (HWND hwndFrame : frames) {
+        if (HWND hwndClient = WinWindowFromID(hwndFrame, FID_CLIENT))
+            WinSendMsg(hwndClient, WM_SAVEAPPLICATION, nullptr, nullptr);
+    }
+}
+
+// Qt ends the process at once when its X connection breaks (another client
+// had the server kill it: xkill, xdotool windowkill). Its warning, through
+// the message handler, is the last the program hears before that: the
+// clients store their settings then.
+void NoteQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (previousMessageHandler)
+        previousMessageHandler(type, context, text);
+    if (type == QtWarningMsg && WinSystem::Get().OnGuiThread() && !displayLost && DisplayConnectionBroken()) {
+        displayLost = true;
+        SaveApplications();
+    }
+}
+
 } // namespace
 
-void WatchForeignDestroy()
+bool DisplayLost()
+{
+    return displayLost;
+}
+
+void WatchLostWindows()
 {
     static ForeignDestroyFilter filter;
     QCoreApplication::instance()->installNativeEventFilter(&filter);
+    previousMessageHandler = qInstallMessageHandler(NoteQtMessage);
 }
 
 void FrameWidget::closeEvent(QCloseEvent *event)

@@ -107,7 +107,7 @@ bool StartQt()
     }
     RegisterControlClasses();
     InstallQuitOnSignals();
-    WatchForeignDestroy();
+    WatchLostWindows();
     return true;
 }
 

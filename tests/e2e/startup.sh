@@ -2,8 +2,9 @@
 # A first start on a fresh root: the profile location is asked, Enter takes
 # the proposed directory, the main window "Quorvane" appears, and SIGTERM
 # still runs the shutdown, which stores the (empty) history in Tarnwick.ini.
-# Then a second start whose window another X client destroys: the program
-# ends as if closed, which stores the program list.
+# Then a second start whose window another X client destroys, and a third
+# whose X connection another client has the server kill: each ends as if
+# closed, which stores the program list.
 # Usage: startup.sh PROGRAM PRFUTIL XDESTROY
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -60,4 +61,15 @@ status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status after its window was destroyed"
 "$prfutil" "$ini" get Tarnwick Progs >/dev/null 2>&1 || fail "the close stored no program list"
-echo "startup: window $wid shown, shutdown stored Hist; a destroyed window closed the program; screenshot $E2E_OUT/startup.png"
+
+# The X server ends the program's connection (xdotool windowkill): Qt ends
+# the process at once, after the program stored what a close stores.
+"$prfutil" "$ini" delete Tarnwick Progs || fail "could not remove Progs"
+"$program" >>"$E2E_OUT/startup.log" 2>&1 &
+pid=$!
+wid=$(wait_window Quorvane) || fail "no main window at the third start"
+xdotool windowkill "$wid"
+wait_for 60 bash -c "! kill -0 $pid 2>/dev/null" || fail "the program went on after its connection was killed"
+wait "$pid" || true
+"$prfutil" "$ini" get Tarnwick Progs >/dev/null 2>&1 || fail "a killed connection stored no program list"
+echo "startup: window shown, shutdown stored Hist; a destroyed window and a killed connection each stored Progs; screenshot $E2E_OUT/startup.png"
