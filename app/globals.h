@@ -47,7 +47,7 @@ extern PSZ szMonitorFile;      // may be empty: no file is watched
 extern PSZ szDateTimeFormat;   // strftime format of the date/time panel
 extern ULONG msRefresh;        // status refresh interval
 extern ULONG iMonitorDisk;     // the disk shown: 1 = A, 2 = B, ...
-extern BOOL fClockSeconds;     // the format shows seconds (%S, %c or %X)
+extern BOOL fClockSeconds;     // the format shows seconds (FormatShowsSeconds)
 
 extern LONG cyHScroll;        // height of a horizontal scroll bar
 extern BOOL searchSubdirs;

@@ -47,6 +47,15 @@ static MRESULT CreateMainClient(HWND hwnd, PCREATESTRUCT pcs)
     return 0;
 }
 
+// The display went away and the process ends at once: what a close and the
+// shutdown store is stored now.
+static VOID SaveBeforeLostDisplay(VOID)
+{
+    fProgramListSaved = SaveProgramList();
+    SaveHistory();
+    SaveFindList();
+}
+
 // A program button's title stays in the title bar until the first tick.
 static VOID RestoreTitle(HWND hwnd)
 {
@@ -83,6 +92,9 @@ MRESULT EXPENTRY MainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_CLOSE:
         fProgramListSaved = SaveProgramList();
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case WM_SAVEAPPLICATION:
+        SaveBeforeLostDisplay();
+        return 0;
     case WM_PAINT:
         return PaintStatusArea(hwnd);
     case WM_TIMER:

@@ -10,6 +10,8 @@
 #include "shell/settings.h"
 #include "app/globals.h"
 
+#include <string.h>
+
 LONG cxButton, cyButton;
 LONG iFirstUtility, iFirstBrowser;
 LONG cyStatusLine;
@@ -152,6 +154,22 @@ static LONG StackStatusPanels(LONG cx)
     return cyTotal;
 }
 
+// Panels that moved show another panel's old face, or none, until they are
+// painted again: the refresh that follows a toggle invalidates only values
+// that changed. So the area the panels cover, before and after, is painted
+// anew with the gap above it, where the list's etched lines run.
+static VOID InvalidateMovedPanels(HWND hwndClient, const RECTL arclBefore[], LONG cyBefore)
+{
+    BOOL fMoved = rclStatusArea.yTop != cyBefore;
+    for (size_t i = 0; i < sizeof aPanels / sizeof aPanels[0]; i++)
+        fMoved |= memcmp(&arclBefore[i], aPanels[i].prcl, sizeof(RECTL)) != 0;
+    if (!fMoved)
+        return;
+    LONG yTop = rclStatusArea.yTop > cyBefore ? rclStatusArea.yTop : cyBefore;
+    RECTL rcl = {0, 0, rclStatusArea.xRight, yTop + CY_LISTGAP};
+    WinInvalidateRect(hwndClient, &rcl, FALSE);
+}
+
 // The list fills what the rows and panels leave, less a gap on each side;
 // a client too low for it hides the list rather than give it a negative
 // height.
@@ -189,8 +207,13 @@ BOOL LayoutClient(HWND hwndClient)
     LONG cyScroll2 = SizeRow(hwndClient, &rowBrowsers, cx, cy, rclUtilities.yBottom, ySlot, &cyTopUsed);
     PlaceRowButtons(&rowBrowsers, cx, fBrowsersShown);
 
+    RECTL arclBefore[sizeof aPanels / sizeof aPanels[0]];
+    for (size_t i = 0; i < sizeof aPanels / sizeof aPanels[0]; i++)
+        arclBefore[i] = *aPanels[i].prcl;
+    LONG cyBefore = rclStatusArea.yTop;
     LONG cyStatus = StackStatusPanels(cx);
     SetRect(&rclStatusArea, 0, 0, cx, cyStatus);
+    InvalidateMovedPanels(hwndClient, arclBefore, cyBefore);
     PlaceList(cx, cyStatus + CY_LISTGAP, rclBrowsers.yBottom - cyScroll2 - CY_LISTGAP);
 
     SetBaseButtonSize();

@@ -218,6 +218,38 @@ static BOOL TakeListFileArgument(PCSZ pszArg)
 }
 
 // ---------------------------------------------------------------------------
+// The data root
+
+// Room for what the platform says went wrong: a sentence and a Linux path.
+#define CCHROOTPROBLEM 1024
+
+// A data root that could not be prepared is named before anything is looked
+// for in it. Without drive letters nothing can be found or stored, so the
+// program ends; without the system programs it may go on if the user wants
+// to. TRUE when start-up goes on.
+static BOOL AcceptDataRoot(VOID)
+{
+    ULONG ulState = ROOT_READY;
+    CHAR szProblem[CCHROOTPROBLEM];
+    if (DosQueryRootState(&ulState, szProblem, sizeof szProblem) != NO_ERROR || ulState == ROOT_READY)
+        return TRUE;
+    CHAR szText[CCHROOTPROBLEM + 256];
+    if (ulState == ROOT_NODRIVES) {
+        snprintf(szText, sizeof szText,
+                 "Quorvane cannot prepare its data folder: %s.\n\nThe data folder must be on a file system that "
+                 "can be written and holds symbolic links. Quorvane ends.",
+                 szProblem);
+        MsgError(HWND_DESKTOP, SZ_TITLE, szText);
+        return FALSE;
+    }
+    snprintf(szText, sizeof szText,
+             "Quorvane cannot prepare its data folder: %s.\n\nThe programs that a first start lists may be "
+             "missing, and settings may not be stored.\n\nEnd Quorvane now?",
+             szProblem);
+    return !MsgYesNo(HWND_DESKTOP, SZ_TITLE, szText);
+}
+
+// ---------------------------------------------------------------------------
 // The profile location dialog. The caller's buffer only ever holds the
 // proposal or a directory that passed the checks, so that Escape after a
 // refused entry still keeps the proposal.
@@ -445,6 +477,8 @@ BOOL StartUp(int argc, char *argv[], PULONG pulExitCode)
     PCSZ pszArgument = argc == 2 ? argv[1] : NULL;
     if (pszArgument && IsRemoveWord(pszArgument) && RemoveSettings())
         return EndStartUp(pulExitCode, 0);
+    if (!AcceptDataRoot())
+        return EndStartUp(pulExitCode, 1);
     // 3 to 9
     if (!AllocatePathBuffers())
         return FailStartUp(pulExitCode, "Not enough memory to start Quorvane.");

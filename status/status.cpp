@@ -37,9 +37,26 @@ VOID ResetStatusValues(VOID)
     fMonitorFound = FALSE;
 }
 
+// Every conversion whose text carries the seconds: %S itself, the time
+// forms %T, %r and %X, the date-and-time forms %c and %+, and %s, the
+// seconds since the epoch. A clock showing any of them must change each
+// second.
+#define SZ_SECONDSCONVERSIONS "STrXc+s"
+
 BOOL FormatShowsSeconds(PCSZ pszFormat)
 {
-    return strstr(pszFormat, "%c") || strstr(pszFormat, "%S") || strstr(pszFormat, "%X");
+    // Every '%' is read as the start of a conversion, the second one of
+    // "%%" too, so "%%S" counts. The C library's flags, field width and
+    // E or O modifier may stand between the '%' and the conversion.
+    for (PCSZ psz = strchr(pszFormat, '%'); psz; psz = strchr(psz + 1, '%')) {
+        PCSZ pszConv = psz + 1 + strspn(psz + 1, "_-0^#");
+        pszConv += strspn(pszConv, "0123456789");
+        if (*pszConv == 'E' || *pszConv == 'O')
+            pszConv++;
+        if (*pszConv && strchr(SZ_SECONDSCONVERSIONS, *pszConv))
+            return TRUE;
+    }
+    return FALSE;
 }
 
 VOID CopyCutText(PSZ pszBuffer, ULONG cbBuffer, PCSZ pszText)
@@ -184,6 +201,7 @@ static VOID RefreshClock(HWND hwnd)
 
 MRESULT RefreshStatus(HWND hwnd)
 {
+    status::test::CountRefresh();
     if (winfo.flOptions & WO_DATETIME)
         RefreshClock(hwnd);
     if (winfo.flOptions & (WO_DISKUSAGE | WO_DISKGRAPH))
@@ -201,6 +219,7 @@ namespace {
 struct Counts {
     ULONG cDiskQueries = 0;
     ULONG cFileQueries = 0;
+    ULONG cRefreshes = 0;
     ULONG acPaints[32] = {};
 };
 
@@ -235,6 +254,11 @@ ULONG FileQueryCount()
     return counts.cFileQueries;
 }
 
+ULONG RefreshCount()
+{
+    return counts.cRefreshes;
+}
+
 void ResetCounts()
 {
     counts = Counts{};
@@ -264,6 +288,11 @@ void CountDiskQuery()
 void CountFileQuery()
 {
     counts.cFileQueries++;
+}
+
+void CountRefresh()
+{
+    counts.cRefreshes++;
 }
 
 } // namespace status::test

@@ -22,8 +22,9 @@ extern ULONG ulMonitorSize; // the size szMonitorText shows
 
 // Clears the kept values, so that the next refresh computes every panel.
 VOID ResetStatusValues(VOID);
-// TRUE when a strftime format holds "%c", "%S" or "%X" anywhere (so "%%S"
-// counts too).
+// TRUE when a strftime format holds a conversion that shows seconds
+// ("%S", "%T", "%r", "%X", "%c", "%+", "%s", also with flags, a width or
+// the E or O modifier); a '%' after another one counts, so "%%S" does too.
 BOOL FormatShowsSeconds(PCSZ pszFormat);
 
 // The main client's WM_PAINT: the background, the shown panels that meet

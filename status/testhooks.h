@@ -14,6 +14,8 @@ namespace status::test {
 ULONG PaintCount(ULONG flPanel);
 ULONG DiskQueryCount();
 ULONG FileQueryCount();
+// Refreshes of the status area, whatever they found.
+ULONG RefreshCount();
 // Sets every count to 0.
 void ResetCounts();
 
@@ -28,5 +30,6 @@ time_t Now();
 void CountPaint(ULONG flPanel);
 void CountDiskQuery();
 void CountFileQuery();
+void CountRefresh();
 
 } // namespace status::test

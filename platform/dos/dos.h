@@ -198,6 +198,18 @@ typedef DENA2 *PDENA2;
 // drive letter of dosdevices/ (bit 0 = A:).
 APIRET DosQueryCurrentDisk(PULONG pulDisk, PULONG pulLogical);
 
+// This platform's own call: whether the data root could be prepared when
+// the drives were first used. ROOT_NODRIVES: its folders or its drive links
+// could not be made (a read-only file system, one without symbolic links,
+// a full disk), so there is no drive letter at all. ROOT_NOSYSPROGRAMS: the
+// system programs could not all be written into drive C's OS2 folder.
+// pszText (cbText bytes, may be 0) gets what failed, with the Linux path
+// and the system's reason, or "" when the state is ROOT_READY.
+#define ROOT_READY 0
+#define ROOT_NODRIVES 1
+#define ROOT_NOSYSPROGRAMS 2
+APIRET DosQueryRootState(PULONG pulState, PSZ pszText, ULONG cbText);
+
 // Makes drive ulDisk (A: = 1) current; ERROR_INVALID_DRIVE for a letter
 // without a link in dosdevices/.
 APIRET DosSetDefaultDisk(ULONG ulDisk);

@@ -45,6 +45,8 @@ public:
     std::optional<View> Get(char letter);
 
     std::string Root();
+    // What went wrong when the root was prepared.
+    RootState State();
     std::vector<Drive> List();
     // Drives with the real location of their targets, for the way back.
     std::vector<Drive> ListReal();
@@ -70,6 +72,7 @@ private:
     std::mutex mutex_;
     bool loaded_ = false;
     std::string root_;
+    RootState problem_;
     std::array<std::optional<Letter>, 26> letters_;
     int current_ = 2; // C:
     int64_t checkedMs_ = 0; // coarse monotonic milliseconds

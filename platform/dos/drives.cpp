@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -95,21 +96,31 @@ std::string ComputeRoot()
     return NormaliseLinux(HomeFolder() + "/.local/share/quorvane");
 }
 
-// mkdir -p with private folders: the root holds the user's settings.
-void MakeFolders(const std::string &path)
+// What a failed step of preparing the root did, and the system's reason.
+std::string Problem(const std::string &what, int err)
+{
+    return what + ": " + strerror(err);
+}
+
+// mkdir -p with private folders: the root holds the user's settings. "" when
+// the folders are there, else what stopped them.
+std::string MakeFolders(const std::string &path)
 {
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         std::string prefix = path.substr(0, slash);
         if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
-            return;
+            return Problem("the folder " + prefix + " cannot be made", errno);
         if (slash == std::string::npos)
-            return;
+            return "";
     }
 }
 
-void CreateEmptyFile(const std::string &path)
+std::string CreateEmptyFile(const std::string &path)
 {
     UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd && errno != EEXIST)
+        return Problem("the file " + path + " cannot be made", errno);
+    return "";
 }
 
 void RemoveLinkFolder(const std::string &folder)
@@ -121,27 +132,39 @@ void RemoveLinkFolder(const std::string &folder)
 
 // Gives a root without dosdevices/ the standard layout. The links are made
 // in a private folder that is renamed into place, so that two processes
-// starting at once never see a half-made dosdevices/.
-void EnsureLayout(const std::string &root)
+// starting at once never see a half-made dosdevices/. "" when the root has
+// its layout, else what kept it from having one.
+std::string EnsureLayout(const std::string &root)
 {
-    MakeFolders(root);
+    if (std::string problem = MakeFolders(root); !problem.empty())
+        return problem;
     std::string dosdevices = root + "/dosdevices";
     struct stat st {};
     if (lstat(dosdevices.c_str(), &st) == 0)
-        return;
+        return "";
 
-    MakeFolders(root + "/drive_c/OS2");
-    CreateEmptyFile(root + "/drive_c/OS2/OS2.INI");
-    CreateEmptyFile(root + "/drive_c/OS2/OS2SYS.INI");
+    for (const std::string &problem :
+         {MakeFolders(root + "/drive_c/OS2"), CreateEmptyFile(root + "/drive_c/OS2/OS2.INI"),
+          CreateEmptyFile(root + "/drive_c/OS2/OS2SYS.INI")}) {
+        if (!problem.empty())
+            return problem;
+    }
 
     std::string temp = root + "/.dosdevices.XXXXXX";
     if (!mkdtemp(temp.data()))
-        return;
+        return Problem("the folder " + root + " cannot be written", errno);
     bool made = symlink("../drive_c", (temp + "/c:").c_str()) == 0 &&
                 symlink(HomeFolder().c_str(), (temp + "/h:").c_str()) == 0 &&
                 symlink("/", (temp + "/z:").c_str()) == 0;
-    if (!made || rename(temp.c_str(), dosdevices.c_str()) != 0)
-        RemoveLinkFolder(temp);
+    int err = errno;
+    if (made && rename(temp.c_str(), dosdevices.c_str()) == 0)
+        return "";
+    err = made ? errno : err;
+    RemoveLinkFolder(temp);
+    // Another process may have put its dosdevices/ there first.
+    if (made && lstat(dosdevices.c_str(), &st) == 0)
+        return "";
+    return Problem("the drive links cannot be made in " + dosdevices, err);
 }
 
 std::string RealPath(const std::string &path)
@@ -163,8 +186,11 @@ bool StampEqual(const struct timespec &a, const struct timespec &b)
 void DriveState::LoadLocked()
 {
     root_ = ComputeRoot();
-    EnsureLayout(root_);
-    InstallSystemPrograms(root_ + "/drive_c/OS2");
+    problem_ = {ROOT_READY, ""};
+    if (std::string problem = EnsureLayout(root_); !problem.empty())
+        problem_ = {ROOT_NODRIVES, std::move(problem)};
+    else if (std::string problem = InstallSystemPrograms(root_ + "/drive_c/OS2"); !problem.empty())
+        problem_ = {ROOT_NOSYSPROGRAMS, std::move(problem)};
     for (auto &letter : letters_)
         letter.reset();
     ReadLinksLocked();
@@ -304,6 +330,14 @@ std::string DriveState::Root()
     return root_;
 }
 
+RootState DriveState::State()
+{
+    std::lock_guard lock(mutex_);
+    if (!loaded_)
+        LoadLocked();
+    return problem_;
+}
+
 std::vector<Drive> DriveState::List()
 {
     std::lock_guard lock(mutex_);
@@ -383,6 +417,7 @@ void DriveState::Reset()
     std::lock_guard lock(mutex_);
     loaded_ = false;
     root_.clear();
+    problem_ = {};
     for (auto &letter : letters_)
         letter.reset();
     current_ = 2;
@@ -508,6 +543,20 @@ APIRET DosQueryCurrentDisk(PULONG pulDisk, PULONG pulLogical)
     auto &drives = DosSystem::Instance().Drives();
     *pulDisk = drives.CurrentDisk();
     *pulLogical = drives.LogicalDrives();
+    return NO_ERROR;
+}
+
+APIRET DosQueryRootState(PULONG pulState, PSZ pszText, ULONG cbText)
+{
+    if (!pulState || (cbText && !pszText))
+        return ERROR_INVALID_PARAMETER;
+    RootState state = DosSystem::Instance().Drives().State();
+    *pulState = state.state;
+    if (cbText) {
+        size_t cb = std::min<size_t>(state.text.size(), cbText - 1);
+        memcpy(pszText, state.text.data(), cb);
+        pszText[cb] = '\0';
+    }
     return NO_ERROR;
 }
 

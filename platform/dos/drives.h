@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos.h"
 #include "dos/result.h"
 #include "os2def.h"
 
@@ -26,6 +27,13 @@ namespace pm::dos {
 
 // The root folder, an absolute Linux path without a trailing slash.
 std::string RootFolder();
+
+// The root as it was prepared: state is ROOT_READY or the ROOT_* problem
+// of dos.h, text says what failed and why.
+struct RootState {
+    ULONG state = ROOT_READY;
+    std::string text;
+};
 
 struct Drive {
     char letter;        // 'A' ... 'Z'

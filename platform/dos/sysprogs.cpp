@@ -5,8 +5,10 @@
 #include "app/terminals.h"
 #include "dos/posix.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,36 +90,60 @@ const SystemProgram kPrograms[] = {
     {"ICONEDIT.EXE", kIconEditor},
 };
 
+// The error of the first write that failed, or 0. A short write goes on
+// with the rest, whose write then says why it stopped.
+int WriteAll(int fd, const std::string &text)
+{
+    for (size_t done = 0; done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        done += size_t(n);
+    }
+    return 0;
+}
+
 // Written whole under a temporary name and renamed, so that a program is
-// never seen half-written, and never over one already there.
-void Install(const std::string &folder, const SystemProgram &program)
+// never seen half-written, and never over one already there. The error that
+// kept it from being written, or 0.
+int Install(const std::string &folder, const SystemProgram &program)
 {
     std::string path = folder + "/" + program.name;
     if (access(path.c_str(), F_OK) == 0)
-        return;
+        return 0;
     std::string text = std::string("#!/bin/sh\n") + "PROGRAM=" + program.name + "\n" + TerminalFunction() + program.body;
     std::string temp = folder + "/." + program.name + ".XXXXXX";
     UniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));
     if (!fd)
-        return;
-    bool written = write(fd.get(), text.data(), text.size()) == ssize_t(text.size()) && fchmod(fd.get(), 0755) == 0;
+        return errno;
+    int err = WriteAll(fd.get(), text);
+    if (!err && fchmod(fd.get(), 0755) != 0)
+        err = errno;
+    if (!err && fsync(fd.get()) != 0)
+        err = errno;
     fd.reset();
-    if (!written || link(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
-        return;
-    }
+    // Another process may have written the same program meanwhile.
+    if (!err && link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST)
+        err = errno;
     unlink(temp.c_str());
+    return err;
 }
 
 } // namespace
 
-void InstallSystemPrograms(const std::string &folder)
+std::string InstallSystemPrograms(const std::string &folder)
 {
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return;
-    for (const SystemProgram &program : kPrograms)
-        Install(folder, program);
+        return "";
+    for (const SystemProgram &program : kPrograms) {
+        if (int err = Install(folder, program))
+            return "the system program " + std::string(program.name) + " cannot be written into " + folder + ": " +
+                   strerror(err);
+    }
+    return "";
 }
 
 } // namespace pm::dos

@@ -11,7 +11,9 @@ namespace pm::dos {
 
 // Writes each system program that folder (a Linux path) lacks; programs
 // already there, whoever changed them, are left alone. A missing folder is
-// left missing.
-void InstallSystemPrograms(const std::string &folder);
+// left missing. Returns "" when the folder has them all (or is missing),
+// else which program could not be written and why; the programs after it
+// are not tried.
+std::string InstallSystemPrograms(const std::string &folder);
 
 } // namespace pm::dos

@@ -8,15 +8,21 @@
 #include "win/menu.h"
 #include "win/peer.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QPainter>
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <vector>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace pm::win {
 
@@ -105,15 +111,110 @@ void FrameWidget::moveEvent(QMoveEvent *)
         SyncTopLevelGeometry(w);
 }
 
-void FrameWidget::closeEvent(QCloseEvent *event)
+namespace {
+
+// The program decides: the close button is SC_CLOSE of the system menu.
+void RequestClose(HWND hwndFrame)
 {
-    // The program decides: the close button is SC_CLOSE of the system menu.
-    event->ignore();
-    Window *w = Lookup(hwnd_);
+    Window *w = Lookup(hwndFrame);
     FrameExtra *fx = FrameOf(w);
     if (!w || (fx && fx->closeDisabled))
         return;
-    WinPostMsg(hwnd_, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+    WinPostMsg(hwndFrame, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+}
+
+// The frame whose top-level X window is xid, if any.
+HWND FrameOfNativeWindow(WId xid)
+{
+    WinSystem &sys = WinSystem::Get();
+    std::lock_guard lock(sys.mu);
+    for (const auto &[hwnd, w] : sys.windows) {
+        if (w->isFrame && w->peer && w->peer->internalWinId() == xid)
+            return hwnd;
+    }
+    return NULLHANDLE;
+}
+
+// Another X client may destroy a frame's window (a script, a tool that
+// kills windows): the program would go on with nothing on the screen. Such
+// a frame is closed as by its close button, so the program ends the way it
+// ends on a close. The platform's own destroying of a frame comes after the
+// window record is gone and finds no frame here.
+class ForeignDestroyFilter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY)
+            return false;
+        auto *destroy = reinterpret_cast<const xcb_destroy_notify_event_t *>(event);
+        if (HWND hwndFrame = FrameOfNativeWindow(destroy->window))
+            RequestClose(hwndFrame);
+        return false;
+    }
+};
+
+QtMessageHandler previousMessageHandler = nullptr;
+std::atomic<bool> displayLost{false};
+
+bool DisplayConnectionBroken()
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 && x11->connection() && xcb_connection_has_error(x11->connection());
+}
+
+// Every frame's client is asked to store now what a close stores.
+void SaveApplications()
+{
+    std::vector<HWND> frames;
+    {
+        WinSystem &sys = WinSystem::Get();
+        std::lock_guard lock(sys.mu);
+        for (const auto &[hwnd, w] : sys.windows) {
+            if (w->isFrame)
+                frames.push_back(hwnd);
+        }
+    }
+    for (HWND hwndFrame : frames) {
+        if (HWND hwndClient = WinWindowFromID(hwndFrame, FID_CLIENT))
+            WinSendMsg(hwndClient, WM_SAVEAPPLICATION, nullptr, nullptr);
+    }
+}
+
+// Qt ends the process at once when its X connection breaks (another client
+// had the server kill it: xkill, xdotool windowkill). Its warning, through
+// the message handler, is the last the program hears before that: the
+// clients store their settings then.
+void NoteQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (previousMessageHandler)
+        previousMessageHandler(type, context, text);
+    if (type == QtWarningMsg && WinSystem::Get().OnGuiThread() && !displayLost && DisplayConnectionBroken()) {
+        displayLost = true;
+        SaveApplications();
+    }
+}
+
+} // namespace
+
+bool DisplayLost()
+{
+    return displayLost;
+}
+
+void WatchLostWindows()
+{
+    static ForeignDestroyFilter filter;
+    QCoreApplication::instance()->installNativeEventFilter(&filter);
+    previousMessageHandler = qInstallMessageHandler(NoteQtMessage);
+}
+
+void FrameWidget::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    RequestClose(hwnd_);
 }
 
 void FrameWidget::showEvent(QShowEvent *)

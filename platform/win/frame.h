@@ -51,5 +51,13 @@ private:
 };
 
 void RegisterFrameClass();
+// Closes a frame, as its close button does, when another X client destroys
+// its window; sends WM_SAVEAPPLICATION to every frame's client when the X
+// connection breaks, before Qt ends the process. Called once, on the
+// window-system thread, when Qt starts.
+void WatchLostWindows();
+// TRUE once the X connection broke: nothing may ask Qt to talk to the
+// display any more (Xlib would end the process at once).
+bool DisplayLost();
 
 } // namespace pm::win

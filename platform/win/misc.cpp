@@ -1,6 +1,7 @@
 // System values, pointers and icons, the alarm, and the default position of
 // a new main window.
 #include "res/res.h"
+#include "win/frame.h"
 #include "win/icons.h"
 #include "win/internal.h"
 #include "win/peer.h"
@@ -156,6 +157,8 @@ BOOL WinSetPointer(HWND hwndDesktop, HPOINTER hptrNew)
             std::lock_guard lock(t.mu);
             t.current = hptrNew ? hptrNew : kSystemPointerBase + SPTR_ARROW;
         }
+        if (DisplayLost())
+            return (MRESULT)TRUE;
         if (arrow) {
             if (t.overridden)
                 QApplication::restoreOverrideCursor();

@@ -107,6 +107,7 @@ bool StartQt()
     }
     RegisterControlClasses();
     InstallQuitOnSignals();
+    WatchLostWindows();
     return true;
 }
 

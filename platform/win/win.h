@@ -104,6 +104,10 @@
 #define WM_CLOSE 0x0029
 #define WM_QUIT 0x002a
 #define WM_PRESPARAMCHANGED 0x002f
+// Sent to every frame's client when the display went away (the X
+// connection broke): the process ends right after, without WM_CLOSE or
+// WM_QUIT, so the client stores now what it would store on a close.
+#define WM_SAVEAPPLICATION 0x003e
 #define WM_CONTROL 0x0030
 #define WM_VSCROLL 0x0031
 #define WM_HSCROLL 0x0032

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -69,6 +70,18 @@ void AnswerBox(ULONG answer)
     pm::test::AnswerNextMessageBox([answer](const pm::test::MessageBoxRecord &) { return answer; });
 }
 
+// Answers the next boxes as a user who wants out: OK, and Yes to ending (or
+// No to choosing another profile directory).
+void AnswerBoxesToQuit(int count)
+{
+    for (int i = 0; i < count; ++i)
+        pm::test::AnswerNextMessageBox([](const pm::test::MessageBoxRecord &box) {
+            if (!(box.flStyle & MB_YESNO))
+                return ULONG(MBID_OK);
+            return box.text.find("Choose another directory") != std::string::npos ? ULONG(MBID_NO) : ULONG(MBID_YES);
+        });
+}
+
 class ShellStartupTest : public RootTest {
 protected:
     void TearDown() override
@@ -105,6 +118,20 @@ protected:
     {
         AnswerProfileLocation();
         ASSERT_TRUE(Start(std::move(args)));
+    }
+
+    // Starts with the boxes answered by a user who wants out; a start that
+    // went on all the same is closed again. Handlers left over are dropped.
+    BOOL StartToQuit(int cBoxes)
+    {
+        AnswerBoxesToQuit(cBoxes);
+        BOOL started = Start();
+        if (started) {
+            AnswerBoxesToQuit(2);
+            Close();
+        }
+        pm::test::ClearHandlers();
+        return started;
     }
 
     static std::optional<std::string> IniLoc()
@@ -371,6 +398,101 @@ TEST_F(ShellStartupTest, SettingsThatCannotBeStoredAtShutdownAreNamedAndFailTheE
     Close();
     EXPECT_EQ(shutdownCode, 0u);
     EXPECT_EQ(MessageTexts().size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// The data root
+
+// A tmpfs of its own at a fresh folder, for a root on a file system that is
+// read-only or full; unmounted when it goes. Mounting needs root.
+class Tmpfs {
+public:
+    Tmpfs(const fs::path &at, unsigned long flags) : at_(at)
+    {
+        fs::create_directories(at_);
+        mounted_ = mount("tmpfs", at_.c_str(), "tmpfs", flags, "size=256k,mode=0755") == 0;
+        if (!mounted_)
+            error_ = strerror(errno);
+    }
+    ~Tmpfs()
+    {
+        if (mounted_)
+            umount2(at_.c_str(), MNT_DETACH);
+    }
+    Tmpfs(const Tmpfs &) = delete;
+    Tmpfs &operator=(const Tmpfs &) = delete;
+
+    bool Mounted() const { return mounted_; }
+    const std::string &Error() const { return error_; }
+
+    // Writes a file until the file system has no room left.
+    bool Fill() const
+    {
+        int fd = open((at_ / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        std::string block(4096, 'x');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        bool full = errno == ENOSPC;
+        close(fd);
+        return full;
+    }
+
+private:
+    fs::path at_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+
+// A first start on a data root that cannot be written says why and ends,
+// before the profile location is asked for: the proposal could never exist
+// there, and "Path does not exist" would come back for ever.
+TEST_F(ShellStartupTest, AFirstStartOnAReadOnlyRootSaysWhyAndEnds)
+{
+    Tmpfs disk(root / "readonly", MS_RDONLY);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a read-only tmpfs (this needs root): " << disk.Error();
+    setenv("QUORVANE_ROOT", (root / "readonly").c_str(), 1);
+    pm::dos::ResetForTests();
+    bool asked = false;
+    pm::test::AnswerNextDialog([&](HWND dlg) {
+        asked = true;
+        WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    });
+    EXPECT_FALSE(StartToQuit(3));
+    EXPECT_EQ(exitCode, 1u);
+    EXPECT_FALSE(asked) << "the profile location was asked for";
+    auto texts = MessageTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], "Quorvane cannot prepare its data folder: the folder " + (root / "readonly").string() +
+                            "/drive_c cannot be made: Read-only file system.\n\nThe data folder must be on a file "
+                            "system that can be written and holds symbolic links. Quorvane ends.");
+    EXPECT_EQ(texts.size(), 1u);
+}
+
+// A first start on a full disk cannot write the system programs: it says so
+// before the program list asks about each missing one, and Yes ends it.
+TEST_F(ShellStartupTest, AFirstStartOnAFullDiskSaysTheSystemProgramsAreMissingAndCanEnd)
+{
+    Tmpfs disk(root / "full", 0);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs (this needs root): " << disk.Error();
+    ASSERT_TRUE(disk.Fill());
+    setenv("QUORVANE_ROOT", (root / "full").c_str(), 1);
+    pm::dos::ResetForTests();
+    AnswerProfileLocation();
+    EXPECT_FALSE(StartToQuit(6));
+    EXPECT_EQ(exitCode, 1u);
+    auto texts = MessageTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], "Quorvane cannot prepare its data folder: the system program CMD.EXE cannot be written into " +
+                            (root / "full").string() +
+                            "/drive_c/OS2: No space left on device.\n\nThe programs that a first start lists may be "
+                            "missing, and settings may not be stored.\n\nEnd Quorvane now?");
+    EXPECT_EQ(texts.size(), 1u);
+    EXPECT_FALSE(fs::exists(root / "full" / "drive_c" / "OS2" / "CMD.EXE"));
 }
 
 // Saving on request (Save window, the closing notebook) says so at once

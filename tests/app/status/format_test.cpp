@@ -200,7 +200,12 @@ TEST(StatusText, SecondsInTheClockFormat)
         BOOL seconds;
     } cases[] = {
         {"%A, %B %d %Y - %I:%M %p", FALSE}, {"%H:%M:%S", TRUE}, {"%c", TRUE}, {"%X", TRUE},
-        {"100%%S", TRUE}, {"%s", FALSE}, {"%x %H:%M", FALSE}, {"", FALSE},
+        {"100%%S", TRUE}, {"%x %H:%M", FALSE}, {"", FALSE}, {"%R", FALSE}, {"%", FALSE}, {"%%", FALSE},
+        {"%E", FALSE},
+        // Every other conversion that shows seconds, and the forms with
+        // flags, a width or a modifier.
+        {"%T", TRUE}, {"%r", TRUE}, {"%s", TRUE}, {"%+", TRUE}, {"%-S", TRUE}, {"%_2S", TRUE}, {"%OS", TRUE},
+        {"%EX", TRUE}, {"%Ec", TRUE},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormatShowsSeconds(c.format), c.seconds) << c.format;

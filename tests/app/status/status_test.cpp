@@ -167,6 +167,26 @@ TEST_F(StatusTest, SecondsInTheFormatRepaintEveryTick)
     EXPECT_STREQ(szDateTimeText, "10:21 100%S");
 }
 
+// The refresh timer of the main thread over a clock that moves one second
+// per reading and stays within one minute: a format that shows seconds
+// repaints the clock again and again.
+TEST_F(StatusTest, TheRefreshTimerRepaintsAClockWithSecondsEachSecond)
+{
+    time_t start = MinuteStart();
+    for (const char *format : {"%T", "%r"}) {
+        strcpy(dateTimeFormat, format);
+        fClockSeconds = FormatShowsSeconds(dateTimeFormat);
+        lLastMinute = 99;
+        time_t next = start;
+        status::test::UseClock([&next, start] { return next < start + 59 ? next++ : next; });
+        status::test::ResetCounts();
+        ASSERT_NE(WinStartTimer(hab, hwndClient, TID_REFRESH, 20), 0u);
+        EXPECT_TRUE(pmtest::RunUntil([] { return PaintCount(WO_DATETIME) >= 3; }, std::chrono::seconds(60))) << format;
+        WinStopTimer(hab, hwndClient, TID_REFRESH);
+        status::test::UseClock([this] { return now; });
+    }
+}
+
 TEST_F(StatusTest, ClockTextIsCutToItsPanel)
 {
     std::string longFormat(60, 'x');
