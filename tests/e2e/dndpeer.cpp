@@ -4,6 +4,9 @@
 // is pressed in it and the pointer moves; "dndpeer target OUT" shows a
 // window titled "DnD Target" that takes drops of URIs and appends each URI
 // it received, one a line, to OUT, followed by a line with the action.
+// Each says on its standard output what a test waits for before it lets
+// go: the source "accepted" once a target has said it takes the drop, the
+// target "over" each time the pointer moved over it with URIs.
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -13,6 +16,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
+
+#include <cstdio>
 
 namespace {
 
@@ -31,6 +36,10 @@ protected:
         auto *mime = new QMimeData;
         mime->setUrls(urls_);
         drag->setMimeData(mime);
+        QObject::connect(drag, &QDrag::actionChanged, [](Qt::DropAction action) {
+            std::printf("%s\n", action == Qt::IgnoreAction ? "refused" : "accepted");
+            std::fflush(stdout);
+        });
         drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
     }
 
@@ -48,6 +57,14 @@ protected:
     {
         if (event->mimeData()->hasUrls())
             event->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent *event) override
+    {
+        if (!event->mimeData()->hasUrls())
+            return;
+        event->acceptProposedAction();
+        std::printf("over\n");
+        std::fflush(stdout);
     }
     void dropEvent(QDropEvent *event) override
     {

@@ -21,8 +21,11 @@ echo "first file" >"$data/ALPHA.TXT"
 echo "the second file" >"$data/BETA.TXT"
 received="$root/received.txt"
 
-# drag X1 Y1 X2 Y2: presses the left button at the first point of the
-# screen, moves in steps to the second and lets go there.
+# drag X1 Y1 X2 Y2 TAKEN: presses the left button at the first point of the
+# screen, moves in steps to the second and lets go there once the command
+# TAKEN says that the source knows the target takes the drop (letting go
+# before that drops nothing). Meanwhile the pointer keeps moving by a pixel:
+# the source asks the target again only when it moves.
 drag() {
     xdotool mousemove "$1" "$2"
     sleep 0.3
@@ -32,11 +35,21 @@ drag() {
         xdotool mousemove $(($1 + ($3 - $1) * i / 10)) $(($2 + ($4 - $2) * i / 10))
         sleep 0.1
     done
-    sleep 0.5
-    xdotool mousemove "$3" "$4"
-    sleep 0.3
+    local step=0 deadline=$((SECONDS + E2E_HANG))
+    until "$5"; do
+        [ $SECONDS -ge $deadline ] && { xdotool mouseup 1; fail "the drop target did not take the drag"; }
+        step=$((1 - step))
+        xdotool mousemove $(($3 + step)) "$4"
+        sleep 0.2
+    done
     xdotool mouseup 1
 }
+
+# The drag source has been told that the list takes its files.
+list_takes() { grep -qx accepted "$E2E_OUT/dndsource.log"; }
+# The drop target was asked twice: the program dragging to it had the
+# first answer (taking the drop) before it asked again.
+target_takes() { [ "$(grep -cx over "$E2E_OUT/dndtarget.log")" -ge 2 ]; }
 
 "$program" >"$E2E_OUT/dragdrop.log" 2>&1 &
 pids+=($!)
@@ -54,16 +67,15 @@ xdotool windowmove --sync "$sid" 900 100 2>/dev/null || true
 pids+=($!)
 tid=$(wait_window "DnD Target") || fail "no drop target"
 xdotool windowmove --sync "$tid" 900 500 2>/dev/null || true
-sleep 0.5
 
 # Into the list, the middle of the main window; the list then holds the two
 # files, as a files list saved with Save as shows.
-drag 1000 175 350 300
-wait_for 10 bash -c "xdotool search --onlyvisible --name '^Quorvane\$' >/dev/null" || fail "the main window went away"
+drag 1000 175 350 300 list_takes
+wait_for "$E2E_HANG" bash -c "xdotool search --onlyvisible --name '^Quorvane\$' >/dev/null" || fail "the main window went away"
 screenshot dragdrop-in
 key_main alt+a
 answer_file_dialog "Save as" 'C:\DATA\DROPPED.TWK'
-wait_for 10 test -s "$data/DROPPED.TWK" || fail "Save as wrote no DROPPED.TWK"
+wait_for "$E2E_HANG" test -s "$data/DROPPED.TWK" || fail "Save as wrote no DROPPED.TWK"
 expected="$E2E_OUT/dragdrop-expected.twk"
 {
     printf 'Tarnwick\001\000\001\000'
@@ -79,13 +91,18 @@ cmp "$expected" "$data/DROPPED.TWK" || fail "the dropped files are not in the li
 # program rows) onto the drop target, which receives their URIs; the files
 # themselves stay where they are, for the target only copies.
 key_main ctrl+l
-sleep 0.5
-import -window root "$E2E_OUT/dragdrop-selected.png"
-row=$(convert "$E2E_OUT/dragdrop-selected.png" -crop 1x1024+40+0 +repage txt:- |
-    awk -F'[(),: ]+' '/^0,/ && !found && $3 < 120 && $5 > 150 { print $2; found = 1 }')
-[ -n "$row" ] || fail "no selected record on the screen"
-drag 40 $((row + 6)) 1000 575
-wait_for 10 test -s "$received" || fail "the drop target received nothing"
+# selected_row: sets row to the top of the first selected record on the
+# screen; false until the selection is painted.
+selected_row() {
+    import -window root "$E2E_OUT/dragdrop-selected.png"
+    row=$(convert "$E2E_OUT/dragdrop-selected.png" -crop 1x1024+40+0 +repage txt:- |
+        awk -F'[(),: ]+' '/^0,/ && !found && $3 < 120 && $5 > 150 { print $2; found = 1 }')
+    [ -n "$row" ]
+}
+row=""
+wait_for "$E2E_HANG" selected_row || fail "no selected record on the screen"
+drag 40 $((row + 6)) 1000 575 target_takes
+wait_for "$E2E_HANG" test -s "$received" || fail "the drop target received nothing"
 screenshot dragdrop-out
 folder=$(cd "$data" && pwd -P)
 printf 'file://%s/ALPHA.TXT\nfile://%s/BETA.TXT\ncopy\n' "$folder" "$folder" >"$E2E_OUT/dragdrop-received.txt"
@@ -93,7 +110,7 @@ cmp "$E2E_OUT/dragdrop-received.txt" "$received" || fail "the drop target receiv
 test -f "$data/ALPHA.TXT" -a -f "$data/BETA.TXT" || fail "a dragged file went away"
 
 kill -TERM "${pids[0]}"
-wait_for 10 bash -c "! kill -0 ${pids[0]} 2>/dev/null"
+wait_for "$E2E_HANG" bash -c "! kill -0 ${pids[0]} 2>/dev/null"
 status=0
 wait "${pids[0]}" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status"

@@ -24,7 +24,7 @@ quorvane_windows() {
 "$program" "$root/drive_c/DATA/PIPE.TWK" >"$E2E_OUT/fifo.log" 2>&1 &
 pid=$!
 accept_dialog "Profile Location" || fail "no profile location dialog"
-wait_for 20 bash -c "[ \$(xdotool search --onlyvisible --name '^Quorvane\$' 2>/dev/null | wc -l) -ge 2 ]" ||
+wait_for "$E2E_HANG" bash -c "[ \$(xdotool search --onlyvisible --name '^Quorvane\$' 2>/dev/null | wc -l) -ge 2 ]" ||
     fail "no message box beside the main window"
 screenshot fifo
 
@@ -40,11 +40,11 @@ for id in $(quorvane_windows); do
 done
 focus_window "$box"
 xdotool key Return
-wait_for 20 bash -c "[ \$(xdotool search --onlyvisible --name '^Quorvane\$' 2>/dev/null | wc -l) -eq 1 ]" ||
+wait_for "$E2E_HANG" bash -c "[ \$(xdotool search --onlyvisible --name '^Quorvane\$' 2>/dev/null | wc -l) -eq 1 ]" ||
     fail "the message box did not close"
 
 kill -TERM "$pid"
-wait_for 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "SIGTERM did not end the program"
+wait_for "$E2E_HANG" bash -c "! kill -0 $pid 2>/dev/null" || fail "SIGTERM did not end the program"
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status"

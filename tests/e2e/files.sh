@@ -30,7 +30,7 @@ answer_file_dialog "Add File" 'C:\DATA\BETA.TXT'
 
 key_main alt+a
 answer_file_dialog "Save as" 'C:\DATA\WORK.TWK'
-wait_for 10 test -s "$data/WORK.TWK" || fail "Save as wrote no WORK.TWK"
+wait_for "$E2E_HANG" test -s "$data/WORK.TWK" || fail "Save as wrote no WORK.TWK"
 
 # The files list byte for byte: header, two records, end marker.
 expected="$E2E_OUT/files-expected.twk"
@@ -51,11 +51,11 @@ screenshot files
 # What the reopened list holds, saved under another name.
 key_main alt+a
 answer_file_dialog "Save as" 'C:\DATA\AGAIN.TWK'
-wait_for 10 test -s "$data/AGAIN.TWK" || fail "Save as wrote no AGAIN.TWK"
+wait_for "$E2E_HANG" test -s "$data/AGAIN.TWK" || fail "Save as wrote no AGAIN.TWK"
 cmp "$expected" "$data/AGAIN.TWK" || fail "the reopened list does not hold the two files"
 
 kill -TERM "$pid"
-wait_for 10 bash -c "! kill -0 $pid 2>/dev/null"
+wait_for "$E2E_HANG" bash -c "! kill -0 $pid 2>/dev/null"
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status"

@@ -50,7 +50,7 @@ accept_dialog "Find Files" || fail "Find Files did not close after its search"
 key_main alt+a
 type_into "Save as" 'C:\FOUND.TWK'
 list="$root/drive_c/FOUND.TWK"
-wait_for 10 test -s "$list" || fail "Save as wrote no FOUND.TWK"
+wait_for "$E2E_HANG" test -s "$list" || fail "Save as wrote no FOUND.TWK"
 for f in 'C:\TREE\ONE.TXT' 'C:\TREE\SUB\TWO.TXT' 'C:\TREE\SUB\DEEP\THREE.TXT'; do
     grep -qaF "$f" "$list" || fail "the list lacks $f"
 done
@@ -59,7 +59,7 @@ for f in 'OTHER.DOC' 'HIDDEN.TXT'; do
 done
 
 kill -TERM "$pid"
-wait_for 10 bash -c "! kill -0 $pid 2>/dev/null"
+wait_for "$E2E_HANG" bash -c "! kill -0 $pid 2>/dev/null"
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status"

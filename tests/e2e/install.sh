@@ -55,7 +55,7 @@ pid=$!
 accept_dialog "Profile Location"
 wid=$(wait_window Quorvane)
 help=""
-deadline=$((SECONDS + 20))
+deadline=$((SECONDS + E2E_HANG))
 while [ -z "$help" ]; do
     [ $SECONDS -ge $deadline ] && { echo "F1 showed no help" >&2; cat "$E2E_OUT/install-run.log" >&2; exit 1; }
     focus_window "$wid"
@@ -65,6 +65,6 @@ while [ -z "$help" ]; do
 done
 screenshot install-help
 kill -TERM "$pid"
-wait_for 10 bash -c "! kill -0 $pid 2>/dev/null"
+wait_for "$E2E_HANG" bash -c "! kill -0 $pid 2>/dev/null"
 wait "$pid"
 echo "install: installed into $prefix, validated, and the installed program showed its help"

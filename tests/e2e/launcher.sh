@@ -42,14 +42,23 @@ screenshot launcher
 # The rows under the menu bar: one utility across the width, then two
 # browsers sharing it; a button is an icon with a frame, about 38 pixels
 # high. The points aim at each row's middle whatever the menu bar's height.
+# The title a right click shows stays two seconds: xprop takes down each
+# title as the window gets it, so that a look that comes late on a busy
+# machine still finds it.
+titles="$root/titles"
+xprop -spy -id "$wid" WM_NAME >"$titles" 2>&1 &
+spy=$!
+wait_for "$E2E_HANG" test -s "$titles" || fail "xprop does not watch the title"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 xdotool mousemove --window "$wid" $((WIDTH / 2)) 40 click 3
-wait_for 5 bash -c "[ \"\$(xdotool getwindowname $wid)\" = 'OS/2 Command Window' ]" ||
-    fail "a right click showed no title (title: $(xdotool getwindowname "$wid"))"
-wait_for 10 bash -c "[ \"\$(xdotool getwindowname $wid)\" = 'Quorvane' ]" || fail "the title did not come back"
+wait_for "$E2E_HANG" grep -qF '"OS/2 Command Window"' "$titles" ||
+    fail "a right click showed no title (titles: $(cat "$titles"))"
+wait_for "$E2E_HANG" bash -c "[ \"\$(xdotool getwindowname $wid)\" = 'Quorvane' ]" || fail "the title did not come back"
+kill "$spy"
+wait "$spy" 2>/dev/null || true
 
 xdotool mousemove --window "$wid" $((WIDTH / 4)) 82 click 1
-wait_for 20 bash -c "[ \$(ls '$QUORVANE_RECORDER_DIR' | grep -c '\\.rec\$') -ge 2 ]" ||
+wait_for "$E2E_HANG" bash -c "[ \$(ls '$QUORVANE_RECORDER_DIR' | grep -c '\\.rec\$') -ge 2 ]" ||
     fail "the editor was not started twice: $(ls "$QUORVANE_RECORDER_DIR")"
 
 # Each record: the working directory, the program, its arguments, each
@@ -74,7 +83,7 @@ instead of
 $want"
 
 kill -TERM "$pid"
-wait_for 10 bash -c "! kill -0 $pid 2>/dev/null"
+wait_for "$E2E_HANG" bash -c "! kill -0 $pid 2>/dev/null"
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status"

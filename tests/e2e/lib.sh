@@ -2,30 +2,34 @@
 # deadline, and screenshots kept in the build tree.
 set -euo pipefail
 
+# How long a test waits for something before it takes it for a hang: far
+# longer than anything takes on a busy machine.
+E2E_HANG=60
+
 E2E_OUT="${E2E_OUT:-$PWD/e2e}"
 mkdir -p "$E2E_OUT"
 # The test's name in failure messages and its failure screenshot.
 E2E_NAME="${E2E_NAME:-$(basename "$0" .sh)}"
 
-# start_x: starts Xvfb on a free display and exports DISPLAY. The server
-# must still be running once it answers: a display whose old server is still
-# ending refuses the new one, and the next number is tried.
+# start_x: starts Xvfb on a free display and exports DISPLAY. Xvfb picks the
+# display itself and writes its number once it takes connections, so that
+# no other server (another test's, or an old one still ending) can answer
+# in its place.
 start_x() {
-    local n
-    for n in $(seq 100 199); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$E2E_OUT/xvfb.log" 2>&1 &
-        XVFB_PID=$!
-        export DISPLAY=":$n"
-        if wait_for 10 xdpyinfo >/dev/null 2>&1 && sleep 0.2 && kill -0 "$XVFB_PID" 2>/dev/null; then
-            unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-            return 0
-        fi
-        kill "$XVFB_PID" 2>/dev/null || true
-        wait "$XVFB_PID" 2>/dev/null || true
-    done
-    echo "could not start Xvfb" >&2
-    return 1
+    local numberfile
+    numberfile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numberfile" >"$E2E_OUT/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    wait_for "$E2E_HANG" bash -c "[ -s '$numberfile' ] || ! kill -0 $XVFB_PID 2>/dev/null" || true
+    if [ ! -s "$numberfile" ] || ! kill -0 "$XVFB_PID" 2>/dev/null; then
+        rm -f "$numberfile"
+        echo "could not start Xvfb:" >&2
+        cat "$E2E_OUT/xvfb.log" >&2
+        return 1
+    fi
+    export DISPLAY=":$(head -n 1 "$numberfile")"
+    rm -f "$numberfile"
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 }
 
 # stop_x: ends the X server and waits for it, so that the next test finds
@@ -52,10 +56,10 @@ window_named() {
     xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
 }
 
-# wait_window TITLE: waits up to 20 s for the window and prints its id.
+# wait_window TITLE: waits for the window and prints its id.
 wait_window() {
     local id=""
-    local deadline=$((SECONDS + 20))
+    local deadline=$((SECONDS + E2E_HANG))
     while [ -z "$id" ]; do
         id=$(window_named "$1")
         [ -n "$id" ] && break
@@ -97,15 +101,15 @@ answer_file_dialog() {
     xdotool key ctrl+a
     xdotool type --delay 20 "$2"
     xdotool key Return
-    wait_for 20 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^$1\$' 2>/dev/null)\" ]" ||
+    wait_for "$E2E_HANG" bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^$1\$' 2>/dev/null)\" ]" ||
         fail "the dialog '$1' did not close"
 }
 
 # accept_dialog TITLE: waits for the window and presses Enter in it until it
 # goes away (a key sent before the window has the focus is lost); fails
-# after 20 s.
+# when it does not go.
 accept_dialog() {
-    local id deadline=$((SECONDS + 20))
+    local id deadline=$((SECONDS + E2E_HANG))
     id=$(wait_window "$1") || return 1
     while [ -n "$id" ]; do
         [ $SECONDS -ge $deadline ] && { echo "'$1' did not close on Enter" >&2; return 1; }

@@ -22,6 +22,6 @@ sleep 0.5
 screenshot smoke
 xdotool key Escape
 kill -TERM "$pid"
-wait_for 10 bash -c "! kill -0 $pid 2>/dev/null"
+wait_for "$E2E_HANG" bash -c "! kill -0 $pid 2>/dev/null"
 wait "$pid"
 echo "smoke: window $wid shown and closed; screenshot $E2E_OUT/smoke.png"

@@ -24,7 +24,7 @@ wid=$(wait_window Quorvane)
 screenshot startup
 
 kill -TERM "$pid"
-wait_for 10 bash -c "! kill -0 $pid 2>/dev/null"
+wait_for "$E2E_HANG" bash -c "! kill -0 $pid 2>/dev/null"
 status=0
 wait "$pid" || status=$?
 if [ "$status" -ne 0 ]; then

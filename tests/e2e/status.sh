@@ -17,7 +17,7 @@ ini="$root/drive_c/OS2/Tarnwick.ini"
 # stop_program PID: SIGTERM, then the program's shutdown runs.
 stop_program() {
     kill -TERM "$1"
-    wait_for 10 bash -c "! kill -0 $1 2>/dev/null" || fail "the program did not end"
+    wait_for "$E2E_HANG" bash -c "! kill -0 $1 2>/dev/null" || fail "the program did not end"
     wait "$1" || true
 }
 
@@ -25,8 +25,9 @@ stop_program() {
 pid=$!
 accept_dialog "Profile Location"
 wid=$(wait_window Quorvane)
+deadline=$((SECONDS + E2E_HANG))
 until "$prfutil" "$ini" get Tarnwick Winfo >/dev/null 2>&1; do
-    [ $SECONDS -ge 60 ] && fail "Save Window stored no Winfo"
+    [ $SECONDS -ge $deadline ] && fail "Save Window stored no Winfo"
     focus_window "$wid"
     xdotool key alt+w
     wait_for 2 bash -c "'$prfutil' '$ini' get Tarnwick Winfo >/dev/null 2>&1" || true
@@ -55,6 +56,6 @@ panel_colours() {
         -unique-colors -format '%w' info:
 }
 painted() { [ "$(panel_colours)" -ge 5 ]; }
-wait_for 20 painted || fail "the status area shows no panels"
+wait_for "$E2E_HANG" painted || fail "the status area shows no panels"
 stop_program "$pid"
 echo "status: five panels shown; screenshot $E2E_OUT/status.png"

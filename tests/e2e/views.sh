@@ -44,13 +44,19 @@ accept_dialog "Profile Location" || fail "no profile location dialog"
 wid=$(wait_window Quorvane) || fail "no main window"
 
 # The minimum size from the start: two program buttons wide, three high.
-wait_for 10 bash -c "[ -n \"\$(xprop -id $wid WM_NORMAL_HINTS | grep 'minimum size')\" ]" || fail "no minimum size"
-sleep 0.5
-first=$(min_size)
-read -r min_w min_h <<<"$first"
-[ "$min_w" -gt 0 ] && [ "$min_h" -gt "$min_w" ] || fail "minimum size $first is not two buttons by three"
+two_by_three() {
+    first=$(min_size)
+    read -r min_w min_h <<<"$first"
+    [ -n "$first" ] && [ "$min_w" -gt 0 ] && [ "$min_h" -gt "$min_w" ]
+}
+first=""
+wait_for "$E2E_HANG" two_by_three || fail "minimum size '$first' is not two buttons by three"
+ini="$root/drive_c/OS2/Tarnwick.ini"
 xdotool windowsize "$wid" $((min_w / 2)) $((min_h / 2))
-sleep 1
+# Save Window comes after the resize: once it has stored Winfo, the program
+# has handled the resize and any size hint it gave for it.
+key_main alt+w
+wait_for "$E2E_HANG" bash -c "'$prfutil' '$ini' get Tarnwick Winfo >/dev/null 2>&1" || fail "Save Window stored no Winfo"
 [ "$(min_size)" = "$first" ] || fail "the minimum size went from $first to $(min_size) after a resize"
 xdotool windowsize "$wid" 900 600
 sleep 0.5
@@ -63,12 +69,11 @@ sleep 0.3
 xdotool key f
 sleep 1
 key_main alt+w
-ini="$root/drive_c/OS2/Tarnwick.ini"
 view_of_winfo() {
     # flView is the little-endian word at byte 296 of "Winfo".
     "$prfutil" "$ini" get Tarnwick Winfo 2>/dev/null | awk '{ print $298 }'
 }
-wait_for 10 bash -c "[ \"\$(\"$prfutil\" \"$ini\" get Tarnwick Winfo 2>/dev/null | awk '{ print \$298 }')\" = 10 ]" ||
+wait_for "$E2E_HANG" bash -c "[ \"\$(\"$prfutil\" \"$ini\" get Tarnwick Winfo 2>/dev/null | awk '{ print \$298 }')\" = 10 ]" ||
     fail "the view is not Name flowed (flView low byte $(view_of_winfo))"
 screenshot views
 
@@ -82,7 +87,7 @@ sleep 1
 screenshot views-icon
 
 kill -TERM "$pid"
-wait_for 10 bash -c "! kill -0 $pid 2>/dev/null"
+wait_for "$E2E_HANG" bash -c "! kill -0 $pid 2>/dev/null"
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status"

@@ -72,10 +72,11 @@ inline std::vector<Record> Read(const std::filesystem::path &dir)
 }
 
 // Waits until count records are there (pump runs between looks, for tests
-// that must keep a message loop going); the records found by the deadline.
+// that must keep a message loop going); the records found by the deadline,
+// which only a program that never starts reaches.
 inline std::vector<Record> WaitFor(const std::filesystem::path &dir, size_t count,
                                    const std::function<void()> &pump = {},
-                                   std::chrono::milliseconds deadline = std::chrono::seconds(10))
+                                   std::chrono::milliseconds deadline = std::chrono::seconds(60))
 {
     auto end = std::chrono::steady_clock::now() + deadline;
     for (;;) {

@@ -448,11 +448,11 @@ public:
         fs::remove_all(dir_, ec);
     }
 
-    // What smbclient prints for a command on the share; waits up to ten
-    // seconds for the server to answer.
+    // What smbclient prints for a command on the share, once the server
+    // answers; a server that has not answered within a minute never will.
     std::string Client(const std::string &command) const
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         std::string out;
         for (;;) {
             std::string cmd = "smbclient //127.0.0.1/notes -p " + std::to_string(port_) + " -N -s " +

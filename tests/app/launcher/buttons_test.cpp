@@ -60,7 +60,7 @@ TEST_F(LauncherTest, ARightClickShowsTheTitleForTwoSeconds)
     WinSendMsg(second->hwndButton, WM_CONTEXTMENU, MPFROM2SHORT(5, 5), MPFROM2SHORT(0, TRUE));
     EXPECT_EQ(title(), "OS/2 System Editor");
     auto shown = std::chrono::steady_clock::now();
-    EXPECT_TRUE(shelltest::RunUntil([&] { return title() == "Quorvane"; }, std::chrono::seconds(6)));
+    EXPECT_TRUE(shelltest::RunUntil([&] { return title() == "Quorvane"; }));
     EXPECT_GE(std::chrono::steady_clock::now() - shown, std::chrono::milliseconds(1500));
 }
 

@@ -169,7 +169,8 @@ protected:
         return swp;
     }
 
-    static void Pump(int ms) { pmtest::RunUntil([] { return false; }, std::chrono::milliseconds(ms)); }
+    // Lets queued work run: messages, Qt's events and what falls due within ms.
+    static void Pump(int ms) { EXPECT_TRUE(pmtest::Settle(std::chrono::milliseconds(ms))); }
 
     // The base size of a program button: an icon with a dialog border on
     // each side.

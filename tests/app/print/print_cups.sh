@@ -78,7 +78,9 @@ trap 'exit 143' TERM INT HUP
 export CUPS_SERVER="$dir/cups.sock"
 # lpstat -r exits 0 either way; only its text says whether cupsd answers.
 running() { [ "$(lpstat -r 2>/dev/null)" = "scheduler is running" ]; }
-for _ in $(seq 1 200); do
+# A scheduler that has not answered within a minute never will.
+deadline=$((SECONDS + 60))
+while [ $SECONDS -lt $deadline ]; do
     running && break
     kill -0 "$pid" 2>/dev/null || { echo "print_cups: cupsd ended:"; cat "$dir/log/stdout" "$dir/log/error_log" 2>/dev/null; exit 1; }
     sleep 0.1

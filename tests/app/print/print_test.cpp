@@ -444,9 +444,11 @@ TEST_F(PrintTest, CancelAfterTheSecondRecordLeavesNoJobAndNoFile)
     cancelAfterTwo = false;
     ASSERT_GE(positions.size(), 2u);
     EXPECT_LT(positions.size(), 150u) << "the job ran to its end before Cancel";
-    // Nothing arrives, not even after a while for a queue that prints slowly.
-    shelltest::RunUntil([] { return false; }, std::chrono::seconds(Env("QUORVANE_TEST_QUEUE").empty() ? 0 : 5));
-    EXPECT_TRUE(NewOutputFiles(before).empty());
+    // Nothing arrives, even from a queue that prints slowly: a queue prints
+    // its jobs in turn, and a job printed afterwards comes out alone.
+    winfo.flView &= ~0x1FE00u; // a short job: the frame only
+    PrintList("After the cancel");
+    EXPECT_EQ(NewOutputFiles(before), std::vector<fs::path>{pdf});
     if (!Env("QUORVANE_TEST_QUEUE").empty()) {
         EXPECT_EQ(Shell("lpstat -o " + queue + " 2>/dev/null"), "");
     }

@@ -823,10 +823,10 @@ TEST_F(ShellStartupTest, TheFrameCannotBeTrackedBelowTwoButtonsByThree)
     EXPECT_TRUE(shelltest::RunUntil([&] { return peer->minimumSize() == minimum; }))
         << peer->minimumSize().width() << " x " << peer->minimumSize().height();
     peer->resize(minimum.width() + 40, minimum.height() + 10);
-    shelltest::RunUntil([] { return false; }, std::chrono::milliseconds(50));
+    pmtest::Settle(std::chrono::milliseconds(50));
     EXPECT_EQ(peer->minimumSize(), minimum);
     peer->resize(minimum.width() - 20, minimum.height() - 20);
-    shelltest::RunUntil([] { return false; }, std::chrono::milliseconds(50));
+    pmtest::Settle(std::chrono::milliseconds(50));
     EXPECT_EQ(peer->minimumSize(), minimum);
     EXPECT_EQ(peer->size(), minimum) << "a person cannot drag it smaller";
 }
@@ -838,7 +838,9 @@ TEST_F(ShellStartupTest, TheTitleTimerRestoresTheTitleAndStops)
     WinStartTimer(hab, hwndClient, TID_TITLE, 30);
     EXPECT_TRUE(shelltest::RunUntil([] { return WindowText(hwndFrame) == "Quorvane"; }));
     WinSetWindowText(hwndFrame, "Editor");
-    shelltest::RunUntil([] { return false; }, std::chrono::milliseconds(150));
+    // A timer of five periods started now ticks after any tick the title
+    // timer would still give.
+    EXPECT_TRUE(pmtest::Settle(std::chrono::milliseconds(150)));
     EXPECT_EQ(WindowText(hwndFrame), "Editor");
 }
 

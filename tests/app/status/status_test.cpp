@@ -90,7 +90,7 @@ protected:
     void Settle()
     {
         WinSendMsg(hwndClient, WM_TIMER, 0, 0);
-        pmtest::RunUntil([] { return false; }, std::chrono::milliseconds(50));
+        pmtest::Settle(std::chrono::milliseconds(50));
         WinUpdateWindow(hwndClient);
     }
 

@@ -84,7 +84,7 @@ TEST_F(StartTest, StartedProgramsAreNotWaitedForAndAreReaped)
         ASSERT_NE(WinStartApp(NULLHANDLE, &pd, std::to_string(i).c_str(), nullptr, 0), NULLHANDLE);
     auto found = recorder::WaitFor(records, 20);
     ASSERT_EQ(found.size(), 20u);
-    EXPECT_TRUE(NoZombiesWithin(std::chrono::seconds(10)));
+    EXPECT_TRUE(NoZombiesWithin(std::chrono::seconds(60)));
 }
 
 TEST_F(StartTest, AWorkerThreadStartsProgramsToo)

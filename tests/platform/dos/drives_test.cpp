@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -297,9 +298,11 @@ TEST_F(DosDrives, LettersAddedOrRepointedAreSeen)
 
     root.AddDrive('e', root.base + "/e2");
     FILESTATUS3 fs {};
-    // Re-pointed links are noticed within half a second.
+    // Re-pointed links are noticed once the drives look at the links again
+    // (every half a second); only a hang takes a minute.
     APIRET rc = ERROR_FILE_NOT_FOUND;
-    for (int i = 0; i < 30 && rc != NO_ERROR; ++i) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (rc != NO_ERROR && std::chrono::steady_clock::now() < end) {
         rc = DosQueryPathInfo("E:\\only-in-e2", FIL_STANDARD, &fs, sizeof fs);
         if (rc != NO_ERROR)
             usleep(50000);

@@ -16,10 +16,11 @@
 namespace {
 
 // True once the thread blocks in the kernel (the waiter's only place to
-// block is the semaphore); gives up after five seconds.
+// block is the semaphore); gives up after a minute, which only a hang takes.
 bool SleepsSoon(std::atomic<pid_t> &tid)
 {
-    for (int i = 0; i < 1000; ++i) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
         if (tid != 0) {
             std::ifstream in("/proc/self/task/" + std::to_string(tid.load()) + "/stat");
             std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -127,9 +128,10 @@ TEST(DosThreads, ExitEndsTheThreadOrTheProcess)
     Exiter exiter;
     ASSERT_EQ(DosCreateEventSem(nullptr, &exiter.started, 0, FALSE), NO_ERROR);
     ASSERT_GT(_beginthread(ExitingThread, 0, &exiter), 1);
-    ASSERT_EQ(DosWaitEventSem(exiter.started, 5000), NO_ERROR);
+    ASSERT_EQ(DosWaitEventSem(exiter.started, 60000), NO_ERROR);
     std::string task = "/proc/self/task/" + std::to_string(exiter.tid.load());
-    for (int i = 0; i < 1000 && access(task.c_str(), F_OK) == 0; ++i)
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (access(task.c_str(), F_OK) == 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_NE(access(task.c_str(), F_OK), 0) << "the thread is still there";
     EXPECT_FALSE(exiter.ranOn);

@@ -348,7 +348,7 @@ TEST_F(PrfProfiles, AFolderOrAnUnreadableFileIsRefusedAndLeftAsItIs)
         pid_t child = fork();
         ASSERT_NE(child, -1);
         if (child == 0) {
-            alarm(20);
+            alarm(60);
             const uid_t nobody = 65534;
             if (setgid(nobody) != 0 || setuid(nobody) != 0)
                 _exit(2);

@@ -115,7 +115,7 @@ protected:
     {
         if (frame)
             WinDestroyWindow(frame);
-        pmtest::RunUntil([] { return false; }, std::chrono::milliseconds(1));
+        pmtest::Settle();
     }
 
     void Create(ULONG style)
@@ -237,10 +237,10 @@ protected:
 
     void Invalidate() { WinSendMsg(cnr, CM_INVALIDATEDETAILFIELDINFO, nullptr, nullptr); }
 
-    // Lets queued Qt work (layouts, deferred flushes) run.
+    // Lets queued Qt work (layouts, deferred flushes due within ms) run.
     void Pump(int ms = 150)
     {
-        pmtest::RunUntil([] { return false; }, std::chrono::milliseconds(ms));
+        EXPECT_TRUE(pmtest::Settle(std::chrono::milliseconds(ms)));
     }
 
     QWidget *Peer() { return pm::win::Lookup(cnr)->peer; }

@@ -200,7 +200,7 @@ TEST_F(CnrViewTest, AnOverLongTextDoesNotWidenItsColumnOutOfReach)
     // The whole text shows as a tooltip over the cut cell only.
     auto tipAt = [&](int row) {
         QToolTip::hideText(); // goes after a moment
-        pmtest::RunUntil([] { return !QToolTip::isVisible(); }, std::chrono::seconds(2));
+        pmtest::RunUntil([] { return !QToolTip::isVisible(); });
         QPoint at = pane->visualRect(pane->model()->index(row, 2)).center();
         QHelpEvent help(QEvent::ToolTip, at, pane->viewport()->mapToGlobal(at));
         QApplication::sendEvent(pane->viewport(), &help);

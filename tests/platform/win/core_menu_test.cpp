@@ -85,7 +85,7 @@ protected:
         QWidget *target = pm::win::Lookup(client)->peer;
         QKeyEvent press(QEvent::KeyPress, key, mods, text);
         QApplication::sendEvent(target, &press);
-        pmtest::RunUntil([] { return false; }, std::chrono::milliseconds(50));
+        pmtest::Settle(); // what the key posted is handled
     }
 
     HAB hab = NULLHANDLE;
@@ -150,7 +150,7 @@ TEST_F(MenuTest, InitMenuArrivesBeforeThePullDownShowsAndDisabledItemsCannotBeCh
     save->trigger();
     Action(files, "&Open...\tAlt+O")->trigger();
     files->hide();
-    pmtest::RunUntil([] { return !commands.empty(); }, std::chrono::seconds(2));
+    pmtest::RunUntil([] { return !commands.empty(); });
     EXPECT_EQ(commands, std::vector<USHORT>{601});
 }
 
@@ -175,7 +175,7 @@ TEST_F(MenuTest, F1OnAHighlightedItemAsksForThatItemsHelp)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
         QApplication::sendEvent(files, &press);
         size_t before = helps.size();
-        pmtest::RunUntil([&] { return helps.size() > before; }, std::chrono::seconds(2));
+        pmtest::RunUntil([&] { return helps.size() > before; });
     };
     files->setActiveAction(Action(files, "&Save\tAlt+S"));
     pressF1();

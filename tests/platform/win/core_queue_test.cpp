@@ -104,9 +104,7 @@ TEST_F(QueueTest, SendDuringNestedLoopOfTheMainThreadIsAnswered)
             WinDestroyMsgQueue(q);
         });
     }
-    EXPECT_TRUE(pmtest::RunUntil([&] {
-        return pmtest::RunUntil([&] { return answered.load() == 200; }, std::chrono::seconds(10));
-    }));
+    EXPECT_TRUE(pmtest::RunUntil([&] { return pmtest::RunUntil([&] { return answered.load() == 200; }); }));
     for (auto &t : workers)
         t.join();
     EXPECT_EQ(answered.load(), 200);
@@ -168,10 +166,13 @@ TEST_F(QueueTest, RestartedTimerFiresOnceAPeriodAfterTheRestart)
     constexpr auto period = milliseconds(300);
     timerTicks.clear();
     ASSERT_NE(WinStartTimer(hab, hwnd, 7, ULONG(period.count())), 0u);
-    pmtest::RunUntil([] { return false; }, period / 2);
+    // Restarted halfway through its period. No loop runs meanwhile, so no
+    // tick of the first start can come between, however long this thread
+    // is kept from running: even one already due must not come.
+    std::this_thread::sleep_for(period / 2);
     auto restart = steady_clock::now();
     ASSERT_EQ(WinStartTimer(hab, hwnd, 7, ULONG(period.count())), 7u);
-    bool ok = pmtest::RunUntil([&] { return !timerTicks.empty(); }, seconds(5));
+    bool ok = pmtest::RunUntil([&] { return !timerTicks.empty(); });
     WinStopTimer(hab, hwnd, 7);
     ASSERT_TRUE(ok);
     EXPECT_EQ(timerTicks.size(), 1u);

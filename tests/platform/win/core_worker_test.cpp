@@ -66,7 +66,7 @@ protected:
     void TearDown() override
     {
         WinDestroyWindow(frame);
-        pmtest::RunUntil([] { return false; }, std::chrono::milliseconds(1));
+        pmtest::Settle();
     }
 
     // Runs fn on a new thread, with a queue when the parameter says so; done
@@ -104,12 +104,13 @@ protected:
         bool timedOut;
     };
     // Runs fn on a new thread while this thread dispatches nothing, as when
-    // it is busy; the worker is given up to 5 s.
+    // it is busy; a worker that waits for an answer from it never ends, and
+    // is taken for one after pmtest::kHang.
     BusyRun OnWorkerWhileMainIsBusy(const std::function<void()> &fn)
     {
         std::atomic<bool> done{false};
         std::thread worker = StartWorker(fn, done);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto deadline = std::chrono::steady_clock::now() + pmtest::kHang;
         while (!done.load() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         bool timedOut = !done.load();
@@ -149,7 +150,9 @@ TEST_P(WorkerCallTest, TimerOfAMainThreadWindowStartsAndStops)
     ASSERT_TRUE(OnWorker([&] { stopped = WinStopTimer(hab, client, kTimerId); }));
     EXPECT_TRUE(stopped);
     int ticksAtStop = timerTicks.load();
-    pmtest::RunUntil([] { return false; }, std::chrono::milliseconds(80));
+    // A timer of eight periods started now ticks after any tick the
+    // stopped one would still give.
+    EXPECT_TRUE(pmtest::Settle(std::chrono::milliseconds(80)));
     EXPECT_EQ(timerTicks.load(), ticksAtStop);
 }
 
@@ -245,7 +248,8 @@ TEST_P(WorkerCallTest, AllocationInvalidationAndParentNeedNoAnswerFromTheMainThr
     ASSERT_NE(cnr, NULLHANDLE);
     pfnCnrProc = WinSubclassWindow(cnr, CountingCnrProc);
     allocsSeen = insertsSeen = 0;
-    pmtest::RunUntil([] { return false; }, std::chrono::milliseconds(20));
+    // The paints of the window shown are done before the count is taken.
+    pmtest::Settle(std::chrono::milliseconds(20));
     int paintsBefore = paints.load();
 
     static CHAR szName[] = "FOUND.TXT";

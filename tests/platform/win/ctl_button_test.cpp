@@ -114,7 +114,7 @@ TEST_F(CtlButtonTest, TheRightButtonReachesASubclassAndPressesNothing)
     buttonClassProc = WinSubclassWindow(button, CountingButtonProc);
     ASSERT_NE(buttonClassProc, nullptr);
     QTest::mouseClick(Peer(button), Qt::RightButton);
-    pmtest::RunUntil([] { return false; }, std::chrono::milliseconds(50));
+    pmtest::Settle(); // a command the click posted would be handled by now
     EXPECT_EQ(rightButton, (std::vector<ULONG>{WM_BUTTON2DOWN, WM_BUTTON2UP}));
     EXPECT_TRUE(OwnerJournal().Of(WM_COMMAND).empty()) << "a right click is no click";
 }

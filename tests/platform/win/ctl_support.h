@@ -119,7 +119,7 @@ inline void WhenActive(HWND hwnd, std::function<void()> fn)
 constexpr ULONG kAbandoned = 0xBAD;
 inline void Watchdog(HWND hwndDlg)
 {
-    QTimer::singleShot(10000, Peer(hwndDlg), [hwndDlg] { WinDismissDlg(hwndDlg, kAbandoned); });
+    QTimer::singleShot(pmtest::kHang, Peer(hwndDlg), [hwndDlg] { WinDismissDlg(hwndDlg, kAbandoned); });
 }
 
 inline Journal &OwnerJournal()

@@ -37,7 +37,7 @@ void WhenBoxOpens(std::function<void(QMessageBox *)> fn)
         timer->stop();
         timer->deleteLater();
         // A box that the test fails to close ends as unanswered.
-        QTimer::singleShot(10000, box, [box] { box->done(0); });
+        QTimer::singleShot(pmtest::kHang, box, [box] { box->done(0); });
         fn(box);
     });
     timer->start(10);

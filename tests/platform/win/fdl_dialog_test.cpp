@@ -117,7 +117,7 @@ TEST_F(FileDialogTest, StaysOnTheScreenAndSizesItsDetailColumnsToTheirText)
                         tree->columnWidth(column))
                         return false;
             return true;
-        }, std::chrono::seconds(5));
+        });
         WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
     });
     FILEDLG fd = Record(FDS_OPEN_DIALOG | FDS_CENTER, "C:\\LISTS\\*");
@@ -129,20 +129,25 @@ TEST_F(FileDialogTest, StaysOnTheScreenAndSizesItsDetailColumnsToTheirText)
 
 TEST_F(FileDialogTest, MaskFiltersNamesWithoutRegardToCaseAndStarDotStarShowsEverything)
 {
-    std::vector<std::string> shown;
-    auto listed = [&](const std::string &fullFile) {
+    using Names = std::vector<std::string>;
+    Names shown;
+    // What the dialog lists once it shows the names expected: Qt reads the
+    // folder on a thread of its own and adds what it found in batches.
+    auto listed = [&](const std::string &fullFile, const Names &expected) {
         pm::test::AnswerNextDialog([&](HWND hwnd) {
             auto *dlg = qobject_cast<QFileDialog *>(ctltest::Peer(hwnd));
             ASSERT_NE(dlg, nullptr);
             auto *view = dlg->findChild<QListView *>(QStringLiteral("listView"));
             ASSERT_NE(view, nullptr);
-            // Qt reads the folder on a thread of its own.
-            pmtest::RunUntil([&] { return view->model()->rowCount(view->rootIndex()) > 0; });
-            pmtest::RunUntil([] { return false; }, std::chrono::milliseconds(200));
-            shown.clear();
-            for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
-                shown.push_back(view->model()->index(r, 0, view->rootIndex()).data().toString().toStdString());
-            std::sort(shown.begin(), shown.end());
+            auto names = [view] {
+                Names all;
+                for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+                    all.push_back(view->model()->index(r, 0, view->rootIndex()).data().toString().toStdString());
+                std::sort(all.begin(), all.end());
+                return all;
+            };
+            pmtest::RunUntil([&] { return names() == expected; });
+            shown = names();
             WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
         });
         FILEDLG fd = Record(FDS_OPEN_DIALOG, fullFile);
@@ -151,10 +156,10 @@ TEST_F(FileDialogTest, MaskFiltersNamesWithoutRegardToCaseAndStarDotStarShowsEve
     };
     testroot::WriteFile(root.c + "/LISTS/UPPER.TWK", "x");
     testroot::WriteFile(root.c + "/LISTS/README", "x");
-    EXPECT_EQ(listed("C:\\LISTS\\*.twk"),
-              (std::vector<std::string>{"UPPER.TWK", "old.twk", "sub", "work.twk"}));
-    EXPECT_EQ(listed("C:\\LISTS\\*.*"),
-              (std::vector<std::string>{"README", "UPPER.TWK", "notes.txt", "old.twk", "sub", "work.twk"}));
+    const Names twk = {"UPPER.TWK", "old.twk", "sub", "work.twk"};
+    EXPECT_EQ(listed("C:\\LISTS\\*.twk", twk), twk);
+    const Names all = {"README", "UPPER.TWK", "notes.txt", "old.twk", "sub", "work.twk"};
+    EXPECT_EQ(listed("C:\\LISTS\\*.*", all), all);
 }
 
 TEST_F(FileDialogTest, SideBarShowsTheDriveLetters)
@@ -164,23 +169,23 @@ TEST_F(FileDialogTest, SideBarShowsTheDriveLetters)
     root.AddDrive('f', root.base + "/e"); // two letters for one folder
     root.AddDrive('g', root.base + "/nowhere"); // a link that leads nowhere has no place
     pm::dos::ResetForTests();
-    pm::test::FileDialogView view;
+    using Places = std::vector<std::pair<std::string, std::string>>;
+    auto real = [](const std::string &p) { return std::filesystem::canonical(p).string(); };
+    const Places expected = {{"C:", real(root.c)}, {"D:", real(root.d)}, {"E: F:", real(root.base + "/e")}};
+    Places places;
     pm::test::AnswerNextDialog([&](HWND hwnd) {
         // Qt renames its places once it has read their folders: look after that.
-        QTimer::singleShot(500, ctltest::Peer(hwnd), [&view, hwnd] {
-            view = pm::test::QueryFileDialog(hwnd);
-            WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+        pmtest::RunUntil([&] {
+            places.clear();
+            for (const auto &p : pm::test::QueryFileDialog(hwnd).places)
+                places.emplace_back(p.label, p.folder);
+            return places == expected;
         });
-        Watchdog(hwnd);
+        WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
     });
     FILEDLG fd = Record(FDS_OPEN_DIALOG, "C:\\*");
     ASSERT_NE(WinFileDlg(HWND_DESKTOP, client, &fd), NULLHANDLE);
-    std::vector<std::pair<std::string, std::string>> places;
-    for (const auto &p : view.places)
-        places.emplace_back(p.label, p.folder);
-    auto real = [](const std::string &p) { return std::filesystem::canonical(p).string(); };
-    EXPECT_EQ(places, (std::vector<std::pair<std::string, std::string>>{
-                          {"C:", real(root.c)}, {"D:", real(root.d)}, {"E: F:", real(root.base + "/e")}}));
+    EXPECT_EQ(places, expected);
 }
 
 TEST_F(FileDialogTest, MultipleSelectionHandsBackDrivePaths)

@@ -33,7 +33,7 @@ inline FILEDLG Record(ULONG fl, const std::string &fullFile)
 // Cancels a dialog that a broken test would leave open for ever.
 inline void Watchdog(HWND hwndDlg)
 {
-    QTimer::singleShot(10000, ctltest::Peer(hwndDlg),
+    QTimer::singleShot(pmtest::kHang, ctltest::Peer(hwndDlg),
                        [hwndDlg] { WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr); });
 }
 
