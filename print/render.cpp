@@ -21,6 +21,7 @@ typedef struct _PRINTCOLUMN {
     ULONG iColumn; // index in the list's column table
     ULONG ulId;
     LONG cx;
+    LONG cxMin;    // room for its title, and for Size, Date and Time their values
     RECTL rclTitle;
     BOOL fPending;
     PCSZ pszPos;
@@ -126,10 +127,33 @@ VOID QueryDeviceResolution(HWND hwnd, HPS hps, PLONG plHorizontal, PLONG plVerti
     *plVertical = alRes[1] * 254 / 10000;
 }
 
+// The widest line a column shows: its title, and for Size, Date and Time
+// the widest value they can take. No file of the list is larger than the
+// list's total.
+static LONG WidestText(HPS hps, ULONG iColumn, ULONG ulId)
+{
+    LONG cx = QueryTextWidth(hps, ColumnTitle(ulId));
+    CHAR aszValues[2][CCHFORMATDATE] = {"", ""};
+    if (iColumn == COL_SIZE)
+        FormatNumber(&ctryInfo, aszValues[0], listTotalBytes);
+    else if (iColumn == COL_DATE)
+        FormatDate(&ctryInfo, aszValues[0], 2088, 12, 28);
+    else if (iColumn == COL_TIME) {
+        FormatTime(&ctryInfo, aszValues[0], 10, 58, 58);
+        FormatTime(&ctryInfo, aszValues[1], 22, 58, 58);
+    }
+    for (ULONG i = 0; i < 2; i++) {
+        LONG cxValue = QueryTextWidth(hps, aszValues[i]);
+        if (cxValue > cx)
+            cx = cxValue;
+    }
+    return cx;
+}
+
 // The printed columns: the list's File to Time columns whose print bit is
 // set, with their present widths in the list plus an average character on
 // each side.
-static ULONG CollectColumns(PPRINTCOLUMN aCols, const FONTMETRICS *pfm)
+static ULONG CollectColumns(HPS hps, PPRINTCOLUMN aCols, const FONTMETRICS *pfm)
 {
     ULONG cCols = 0;
     for (ULONG i = COL_FILE; i <= COL_TIME; i++) {
@@ -140,16 +164,19 @@ static ULONG CollectColumns(PPRINTCOLUMN aCols, const FONTMETRICS *pfm)
         pc->iColumn = i;
         pc->ulId = aColumns[i].showBit;
         pc->cx = QueryColumnWidth(hwndList, aColumns[i].column) + 2 * pfm->lAveCharWidth;
+        pc->cxMin = WidestText(hps, i, pc->ulId) + 2 * pfm->lAveCharWidth;
     }
     return cCols;
 }
 
 static VOID PlaceColumns(PPRINTCOLUMN aCols, ULONG cCols, RECTL *prclPage, const FONTMETRICS *pfm)
 {
-    LONG alWidths[CCOLUMNS];
-    for (ULONG i = 0; i < cCols; i++)
+    LONG alWidths[CCOLUMNS], alMinimums[CCOLUMNS];
+    for (ULONG i = 0; i < cCols; i++) {
         alWidths[i] = aCols[i].cx;
-    LONG cxSum = ScaleColumnWidths(prclPage->xRight - prclPage->xLeft, cCols, alWidths);
+        alMinimums[i] = aCols[i].cxMin;
+    }
+    LONG cxSum = ScaleColumnWidths(prclPage->xRight - prclPage->xLeft, cCols, alWidths, alMinimums);
     // Without columns the page keeps its width: the frame is still printed.
     if (cCols > 0)
         prclPage->xRight = prclPage->xLeft + cxSum;
@@ -316,7 +343,7 @@ VOID PrintThread(PVOID)
     FONTMETRICS fm;
     GpiQueryFontMetrics(hps, sizeof fm, &fm);
     PRINTCOLUMN aCols[CCOLUMNS];
-    ULONG cCols = CollectColumns(aCols, &fm);
+    ULONG cCols = CollectColumns(hps, aCols, &fm);
     PlaceColumns(aCols, cCols, &rclPage, &fm);
     GpiSetColor(hps, CLR_DEFAULT);
     PrintRecords(hps, &rclPage, &fm, aCols, cCols);

@@ -38,9 +38,14 @@ VOID EndPrintJob(HPS hps, BOOL fEnded);
 LONG QueryFormClip(HPS hps, PHCINFO phci, BOOL fConvert);
 // One inch in pels on each axis of the printer.
 VOID QueryDeviceResolution(HWND hwnd, HPS hps, PLONG plHorizontal, PLONG plVertical);
-// Scales cColumns widths to share cxAvailable in their proportions; the sum
-// of the new widths, 0 when there is nothing to scale.
-LONG ScaleColumnWidths(LONG cxAvailable, ULONG cColumns, PLONG alWidths);
+// Scales cColumns widths (at most CCOLUMNS) to share cxAvailable in their
+// proportions, none narrower than its minimum while the minimums fit; the
+// sum of the new widths, 0 when there is nothing to scale.
+LONG ScaleColumnWidths(LONG cxAvailable, ULONG cColumns, PLONG alWidths, const LONG alMinimums[]);
+// The width of a line of text in the presentation space's font.
+LONG QueryTextWidth(HPS hps, PCSZ pszText);
+// A printed column's title by its id; "Error" for an unknown id.
+PCSZ ColumnTitle(ULONG ulId);
 
 // Column ids are the list's show bits (WO_COL_*); they choose the titles.
 VOID DrawPageFrame(HPS hps, const RECTL *prclPage, BOOL fNewPage, ULONG iPage, const FONTMETRICS *pfm,

@@ -59,6 +59,7 @@ public:
     ~PrinterDevice() override { Discard(); }
 
     QSize Size() override { return layout_.fullRectPixels(kPrinterDpi).size(); }
+    bool PlainGlyphs() const override { return true; }
     int DpiX() override { return kPrinterDpi; }
     int DpiY() override { return kPrinterDpi; }
     QPainter *Painter() override

@@ -79,6 +79,85 @@ bool HasPageNumber(const std::string &page, int n)
     return std::regex_search(page, std::regex("-\\s+" + std::to_string(n) + "\\s+-"));
 }
 
+// A word of a PDF's first page and its box, in points from the top left.
+struct PdfWord {
+    std::string text;
+    double xMin, yMin, xMax, yMax;
+};
+
+std::vector<PdfWord> PdfWords(const fs::path &pdf)
+{
+    std::string xhtml = Shell("pdftotext -bbox -f 1 -l 1 " + Quote(pdf.string()) + " - 2>/dev/null");
+    std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    std::vector<PdfWord> words;
+    for (auto it = std::sregex_iterator(xhtml.begin(), xhtml.end(), word); it != std::sregex_iterator(); ++it)
+        words.push_back(PdfWord{(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
+                                std::stod((*it)[4])});
+    return words;
+}
+
+// The ruled table of a PDF's first page, drawn at kTableDpi without
+// smoothing, so that a rule of one printer pel is one dark pixel: the top
+// and bottom of the lines that run across the page (the column titles' top
+// and the body's bottom) and the x of every vertical rule, taken just above
+// the body's bottom, where a short list leaves nothing else.
+constexpr double kTableDpi = 150;
+
+struct PdfTable {
+    int top = -1, bottom = -1;
+    std::vector<int> rules;
+};
+
+PdfTable FindTable(const fs::path &pdf, const fs::path &scratch)
+{
+    Shell("pdftoppm -r " + std::to_string(int(kTableDpi)) + " -gray -aa no -aaVector no -f 1 -l 1 -singlefile " +
+          Quote(pdf.string()) + " " + Quote(scratch.string()));
+    std::ifstream in(scratch.string() + ".pgm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maxval = 0;
+    in >> magic >> width >> height >> maxval;
+    in.get();
+    std::vector<unsigned char> pels(size_t(width) * size_t(height));
+    in.read(reinterpret_cast<char *>(pels.data()), std::streamsize(pels.size()));
+    auto dark = [&](int x, int y) { return pels[size_t(y) * size_t(width) + size_t(x)] < 128; };
+    PdfTable table;
+    for (int y = 0; y < height; ++y) {
+        int n = 0;
+        for (int x = 0; x < width; ++x)
+            n += dark(x, y);
+        if (n > width / 3) {
+            if (table.top < 0)
+                table.top = y;
+            table.bottom = y;
+        }
+    }
+    if (table.bottom < 3)
+        return table;
+    for (int x = 0, y = table.bottom - 3; x < width; ++x)
+        if (dark(x, y) && (x == 0 || !dark(x - 1, y)))
+            table.rules.push_back(x);
+    return table;
+}
+
+// The words of the table that a column rule runs through: text that its
+// cell cuts off.
+std::vector<std::string> WordsAcrossRules(const fs::path &pdf, const fs::path &scratch)
+{
+    PdfTable table = FindTable(pdf, scratch);
+    EXPECT_GE(table.rules.size(), 2u) << "no ruled table found";
+    const double px = kTableDpi / 72;
+    std::vector<std::string> cut;
+    for (const PdfWord &w : PdfWords(pdf)) {
+        double yMid = (w.yMin + w.yMax) / 2 * px;
+        if (yMid < table.top || yMid > table.bottom)
+            continue;
+        for (int x : table.rules)
+            if (w.xMin * px + 1 < x && x < w.xMax * px - 1)
+                cut.push_back(w.text);
+    }
+    return cut;
+}
+
 std::string Env(const char *name)
 {
     const char *v = getenv(name);
@@ -123,7 +202,7 @@ protected:
     }
 
     std::string AddFile(const std::string &name, const std::string &content = "x", const std::string &comments = "",
-                        const std::string &keyPhrases = "")
+                        const std::string &keyPhrases = "", const std::string &subject = "")
     {
         fs::path path = DriveC() / name;
         std::ofstream(path) << content;
@@ -143,6 +222,11 @@ protected:
                 lines.push_back(l);
             return lines;
         };
+        if (!subject.empty()) {
+            std::vector<uint8_t> v = {0xFD, 0xFF, uint8_t(subject.size()), uint8_t(subject.size() >> 8)};
+            v.insert(v.end(), subject.begin(), subject.end());
+            EXPECT_EQ(setxattr(path.c_str(), "user..SUBJECT", v.data(), v.size(), 0), 0);
+        }
         if (!comments.empty())
             setEa("user..COMMENTS", split(comments));
         if (!keyPhrases.empty())
@@ -285,6 +369,43 @@ TEST_F(PrintTest, ThreeShortRecordsPrintOnOnePageWithEveryColumn)
             Quote((fs::path(QUORVANE_BUILD_DIR) / "e2e" / "print-page").string()));
         EXPECT_TRUE(fs::exists(fs::path(QUORVANE_BUILD_DIR) / "e2e" / "print-page.png"));
     }
+}
+
+// Long annotations widen their columns in the list; the size, date and
+// time still show whole, and no text runs past the rules of its cell.
+TEST_F(PrintTest, EveryCellsTextStaysInsideItsCell)
+{
+    std::string comments;
+    for (int i = 0; i < 40; ++i)
+        comments += "remark" + std::to_string(i) + " ";
+    AddFile("REPORT.TXT", std::string(123456, 'r'), comments, "alpha beta gamma delta epsilon zeta eta theta",
+            "A subject that is rather long for its column in the list");
+    AddFile("SHORT.TXT");
+    auto pages = PrintList("Annotated");
+    ASSERT_EQ(pages.size(), 1u);
+    FILESTATUS3 fs3{};
+    ASSERT_EQ(DosQueryPathInfo("C:\\REPORT.TXT", FIL_STANDARD, &fs3, sizeof fs3), NO_ERROR);
+    CHAR szDate[CCHFORMATDATE], szTime[CCHFORMATDATE];
+    FormatDate(&ctryInfo, szDate, fs3.fdateLastWrite.year + 1980, fs3.fdateLastWrite.month, fs3.fdateLastWrite.day);
+    FormatTime(&ctryInfo, szTime, fs3.ftimeLastWrite.hours, fs3.ftimeLastWrite.minutes,
+               fs3.ftimeLastWrite.twosecs * 2);
+    auto row = LinesWith(pages[0], "123,456");
+    ASSERT_EQ(row.size(), 1u) << pages[0];
+    for (PCSZ value : {(PCSZ) "123,456", (PCSZ)szDate, (PCSZ)szTime})
+        EXPECT_NE(row[0].find(value), std::string::npos) << value << "\n" << row[0];
+    EXPECT_EQ(WordsAcrossRules(pdf, root / "page"), std::vector<std::string>{});
+}
+
+// Printed text is found by a search of the PDF: "fi" and "fl" are two
+// letters each, not one joined glyph.
+TEST_F(PrintTest, PrintedTextIsSearchable)
+{
+    AddFile("file0.txt");
+    AddFile("office flow.txt");
+    auto pages = PrintList("Official figures");
+    ASSERT_EQ(pages.size(), 1u);
+    for (const char *text : {"file0.txt", "office flow.txt", "Official figures", "File"})
+        EXPECT_NE(pages[0].find(text), std::string::npos) << text << "\n" << pages[0];
 }
 
 TEST_F(PrintTest, CommentsFlowAsOneParagraphAndKeyPhrasesKeepTheirLines)
