@@ -7,6 +7,7 @@
 #include "render.h"
 #include "ids.h"
 #include "shell/fonts.h"
+#include "shell/helpers.h"
 #include "shell/presspace.h"
 #include "shell/settings.h"
 #include "app/globals.h"
@@ -97,14 +98,17 @@ static VOID StartPrinting(HWND hwndDlg)
     // The queue chosen for this job is remembered for the next one.
     strncpy(szPrintQueue, pprq->pszName, CCHQUEUENAME - 1);
     szPrintQueue[CCHQUEUENAME - 1] = '\0';
-    PrfWriteProfileString(hiniPrivate, "Tarnwick", "PrtTitle", szPrintTitle);
-    PrfWriteProfileString(hiniPrivate, "Tarnwick", "PrtQueue", szPrintQueue);
+    BOOL fTitleKept = PrfWriteProfileString(hiniPrivate, "Tarnwick", "PrtTitle", szPrintTitle);
+    BOOL fQueueKept = PrfWriteProfileString(hiniPrivate, "Tarnwick", "PrtQueue", szPrintQueue);
+    if (!fTitleKept || !fQueueKept)
+        ReportSettingsNotWritten(hwndDlg, "the print title and queue");
     FreeQueueInfo(&prqCurrent);
     CopyQueueInfo(&prqCurrent, pprq);
     ReleaseDialogQueues();
     fWorkerRunning = TRUE;
     if (_beginthread(PrintThread, CBPRINTSTACK, NULL) == -1) {
         fWorkerRunning = FALSE;
+        MsgError(hwndDlg, SZ_TITLE, "The print job could not be started.");
         WinDismissDlg(hwndDlg, 0);
     }
 }
@@ -201,10 +205,13 @@ MRESULT EXPENTRY PrintDialogProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2
         ShowProgress(hwndDlg);
         return 0;
     case WM_PRINTDONE:
+        if (szPrintReport[0])
+            MsgInfo(hwndDlg, SZ_TITLE, szPrintReport);
         EndPrintDialog(hwndDlg, 1);
         return 0;
     case WM_PRINTFAILED:
         fWorkerRunning = FALSE;
+        MsgError(hwndDlg, SZ_TITLE, szPrintReport);
         EndPrintDialog(hwndDlg, 0);
         return 0;
     default:

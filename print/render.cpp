@@ -10,10 +10,12 @@
 #include "filelist/filerec.h"
 #include "status/country.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 std::atomic<HPS> hpsPrinter{NULLHANDLE};
+CHAR szPrintReport[CCHPRINTREPORT];
 
 // One printed column: its title id, width, title rectangle, and while a
 // record is printed whether it still has text and where that text goes on.
@@ -27,9 +29,48 @@ typedef struct _PRINTCOLUMN {
     PCSZ pszPos;
 } PRINTCOLUMN, *PPRINTCOLUMN;
 
+static BOOL QueryJob(HDC hdc, PDEVJOBINFO pjob)
+{
+    LONG cb = sizeof *pjob;
+    if (DevEscape(hdc, DEVESC_QUERYJOB, 0, NULL, &cb, (PBYTE)pjob) == DEV_OK)
+        return TRUE;
+    memset(pjob, 0, sizeof *pjob);
+    return FALSE;
+}
+
+// Why the document went nowhere, as far as its device knows, naming the
+// file it was meant for.
+static VOID ReportJobFailure(HDC hdc)
+{
+    DEVJOBINFO job;
+    QueryJob(hdc, &job);
+    PCSZ pszWhy = job.szError[0] ? job.szError : "the printer reported an error";
+    if (job.szFile[0])
+        snprintf(szPrintReport, sizeof szPrintReport, "The list could not be printed to the file %s: %s.", job.szFile,
+                 pszWhy);
+    else
+        snprintf(szPrintReport, sizeof szPrintReport, "The list could not be printed: %s.", pszWhy);
+}
+
+// Where the document went when a file, not a printer, took it.
+static VOID ReportJobDone(HDC hdc)
+{
+    DEVJOBINFO job;
+    szPrintReport[0] = '\0';
+    if (QueryJob(hdc, &job) && job.szFile[0])
+        snprintf(szPrintReport, sizeof szPrintReport, "The list was printed to the file %s.", job.szFile);
+}
+
+static VOID ReportPrinterClosed(const PRQINFO3 *pprq)
+{
+    snprintf(szPrintReport, sizeof szPrintReport, "The printer %s could not be opened.",
+             pprq->pszComment && pprq->pszComment[0] ? pprq->pszComment : pprq->pszName);
+}
+
 HPS OpenPrinterPS(HWND hwnd, const PRQINFO3 *pprq, PCSZ pszDocument)
 {
     HAB habPrint = WinQueryAnchorBlock(hwnd);
+    ReportPrinterClosed(pprq);
     PSZ pszDriver = CopyDriverName(pprq);
     if (!pszDriver)
         return NULLHANDLE;
@@ -52,21 +93,28 @@ HPS OpenPrinterPS(HWND hwnd, const PRQINFO3 *pprq, PCSZ pszDocument)
         return NULLHANDLE;
     }
     if (DevEscape(hdc, DEVESC_STARTDOC, (LONG)strlen(pszDocument), (PBYTE)pszDocument, NULL, NULL) != DEV_OK) {
+        ReportJobFailure(hdc);
         GpiAssociate(hps, NULLHANDLE);
         GpiDestroyPS(hps);
         DevCloseDC(hdc);
         return NULLHANDLE;
     }
+    szPrintReport[0] = '\0';
     return hps;
 }
 
-VOID EndPrintJob(HPS hps, BOOL fEnded)
+BOOL EndPrintJob(HPS hps, BOOL fEnded)
 {
     HDC hdc = GpiQueryDevice(hps);
-    DevEscape(hdc, fEnded ? DEVESC_ENDDOC : DEVESC_ABORTDOC, 0, NULL, NULL, NULL);
+    BOOL fOk = DevEscape(hdc, fEnded ? DEVESC_ENDDOC : DEVESC_ABORTDOC, 0, NULL, NULL, NULL) == DEV_OK;
+    if (fEnded && fOk)
+        ReportJobDone(hdc);
+    else if (fEnded)
+        ReportJobFailure(hdc);
     GpiAssociate(hps, NULLHANDLE);
     GpiDestroyPS(hps);
     DevCloseDC(hdc);
+    return fOk;
 }
 
 // The country's paper when the printer names none: Letter in the United
@@ -349,8 +397,8 @@ VOID PrintThread(PVOID)
     PrintRecords(hps, &rclPage, &fm, aCols, cCols);
     if (fWorkerRunning) {
         hpsPrinter = NULLHANDLE;
-        EndPrintJob(hps, TRUE);
-        WinPostMsg(hwndWorkerDlg, WM_PRINTDONE, 0, 0);
+        BOOL fPrinted = EndPrintJob(hps, TRUE);
+        WinPostMsg(hwndWorkerDlg, fPrinted ? WM_PRINTDONE : WM_PRINTFAILED, 0, 0);
     } else if (hpsPrinter.exchange(NULLHANDLE)) {
         // Cancelled: the document is discarded here, by the thread that
         // drew it; the dialog aborts it only when this thread is too late.

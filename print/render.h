@@ -7,10 +7,19 @@
 
 #include <atomic>
 
-// Messages of the print thread to the Print dialog.
+// Messages of the print thread to the Print dialog: the document reached
+// its queue, one more record printed, the job failed (the printer could not
+// be opened, or the document could not be written or handed on).
 #define WM_PRINTDONE (WM_USER + 1)
 #define WM_PRINTPROGRESS (WM_USER + 2)
 #define WM_PRINTFAILED (WM_USER + 3)
+
+#define CCHPRINTREPORT (2 * CCHJOBTEXT + 128)
+
+// What became of the last job, in words, for the dialog to show: where the
+// file went (or nothing) with WM_PRINTDONE, why the job failed with
+// WM_PRINTFAILED. The print thread writes it before it posts either.
+extern CHAR szPrintReport[CCHPRINTREPORT];
 
 // Text placement flags (DT_ alignment bits); none is left and top.
 #define PT_CENTER 0x100
@@ -26,12 +35,15 @@ extern std::atomic<HPS> hpsPrinter;
 VOID PrintThread(PVOID pArg);
 
 // A presentation space on a queued printer device context of the queue,
-// the document started with pszDocument as its name; NULLHANDLE when the
-// printer cannot be opened.
+// the document started with pszDocument as its name; NULLHANDLE, with
+// szPrintReport saying why, when the printer cannot be opened or the
+// document cannot be started.
 HPS OpenPrinterPS(HWND hwnd, const PRQINFO3 *pprq, PCSZ pszDocument);
 // Ends (fEnded) or aborts the document and releases the presentation space
-// and its device context.
-VOID EndPrintJob(HPS hps, BOOL fEnded);
+// and its device context. An ended document: TRUE when it reached its
+// queue, with szPrintReport naming the file it went to, if any; FALSE,
+// nothing of it left, with szPrintReport saying why.
+BOOL EndPrintJob(HPS hps, BOOL fEnded);
 // The printer's current form in *phci (clip limits in pels with fConvert);
 // the number of forms. A printer without a current form gets the paper of
 // the country (Letter in the United States and Canada, else A4).

@@ -5,6 +5,7 @@
 // QUORVANE_TEST_OUTPUT, the folder cups-pdf writes into) to print the same
 // jobs through a private cupsd (and QUORVANE_TEST_SPOOL, where it keeps
 // the documents it received).
+#include "app/shell/lockedfs.h"
 #include "app/shell/shelltest.h"
 
 #include "filelist/addfile.h"
@@ -16,7 +17,9 @@
 #include "shell/settings.h"
 #include "status/country.h"
 
+#include <cups/cups.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -156,6 +159,47 @@ std::vector<std::string> WordsAcrossRules(const fs::path &pdf, const fs::path &s
                 cut.push_back(w.text);
     }
     return cut;
+}
+
+// The name of the newest job of a print server's queue and the name of
+// the document it holds, as the server keeps them.
+std::pair<std::string, std::string> NewestJobNames(const std::string &queue)
+{
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOBS);
+    std::string uri = "ipp://localhost/printers/" + queue;
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    const char *wanted[] = {"job-id", "job-name", "document-name-supplied"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    int newest = -1, id = -1;
+    std::pair<std::string, std::string> names, job;
+    auto endJob = [&] {
+        if (id > newest) {
+            newest = id;
+            names = job;
+        }
+        id = -1;
+        job = {};
+    };
+    for (ipp_attribute_t *a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+        const char *name = ippGetName(a);
+        if (!name) {
+            endJob();
+            continue;
+        }
+        if (ippGetGroupTag(a) != IPP_TAG_JOB)
+            continue;
+        if (!strcmp(name, "job-id"))
+            id = ippGetInteger(a, 0);
+        else if (!strcmp(name, "job-name"))
+            job.first = ippGetString(a, 0, nullptr);
+        else if (!strcmp(name, "document-name-supplied"))
+            job.second = ippGetString(a, 0, nullptr);
+    }
+    endJob();
+    ippDelete(response);
+    return names;
 }
 
 std::string Env(const char *name)
@@ -298,12 +342,28 @@ protected:
         WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, 0));
     }
 
+    static bool Builtin() { return Env("QUORVANE_TEST_QUEUE").empty(); }
+
+    // Answers the message box that says where the built-in queue put the
+    // PDF file, and keeps its text.
+    void AnswerPrintedNote()
+    {
+        printNote.clear();
+        if (Builtin())
+            pm::test::AnswerNextMessageBox([this](const pm::test::MessageBoxRecord &box) {
+                printNote = box.text;
+                printNoteStyle = box.flStyle;
+                return ULONG(MBID_OK);
+            });
+    }
+
     // Prints the list through the dialog and returns the pages printed.
     std::vector<std::string> PrintList(const std::string &title = "Quorvane")
     {
         OutputState before = OutputFiles();
         std::string q = queue;
         pm::test::AnswerNextDialog([q, title](HWND hwndDlg) { ChooseAndPrint(hwndDlg, q, title); });
+        AnswerPrintedNote();
         WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), MPFROM2SHORT(CMDSRC_MENU, 0));
         pdf = WaitForOutput(before);
         EXPECT_FALSE(pdf.empty()) << "no PDF was printed";
@@ -337,6 +397,8 @@ protected:
     std::string queue;
     fs::path output;
     fs::path pdf;
+    std::string printNote;
+    ULONG printNoteStyle = 0;
     bool running = false;
 };
 
@@ -539,6 +601,7 @@ TEST_F(PrintTest, TheSliderAdvancesTenIncrementsPerRecordOfTen)
         pfnPrintDlg = WinSubclassWindow(hwndDlg, WatchPrintDialog);
         ChooseAndPrint(hwndDlg, q, "Ten");
     });
+    AnswerPrintedNote();
     OutputState before = OutputFiles();
     ULONG result = LONGFROMMR(WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), 0));
     (void)result;
@@ -590,6 +653,103 @@ TEST_F(PrintTest, TheRememberedQueueFollowsTheDialogAndTheTitleIsKept)
     });
     WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), 0);
     EXPECT_EQ(shown, "Kept title");
+}
+
+// The built-in queue's file is named once the job is done; a print
+// server's job, and the document in it, carry the print title.
+TEST_F(PrintTest, TheJobIsNamedByItsTitleAndThePdfFileIsNamedToTheUser)
+{
+    AddFile("ONE.TXT");
+    PrintList("Quarterly list");
+    if (Builtin()) {
+        EXPECT_EQ(pdf.filename(), "Quarterly list.pdf");
+        auto drive = pm::dos::ToDrivePath(pdf.string());
+        ASSERT_TRUE(drive);
+        EXPECT_EQ(printNote, "The list was printed to the file " + *drive + ".");
+        EXPECT_EQ(printNoteStyle & MB_ICONASTERISK, ULONG(MB_INFORMATION)) << "a note, not a warning";
+        return;
+    }
+    auto [name, document] = NewestJobNames(queue);
+    EXPECT_EQ(name, "Quarterly list");
+    EXPECT_EQ(document, "Quarterly list");
+}
+
+// Where the print file cannot be written whole (a full disk, one with
+// 8 KB free, a read-only folder) the print fails and says so, naming the
+// built-in queue's file, and leaves nothing behind: no PDF cut short, no
+// half-written temporary file. A print server's queue writes its print file
+// into TMPDIR, where the same happens.
+TEST_F(PrintTest, APrintFileThatCannotBeWrittenFailsAndSaysSo)
+{
+    const fs::path folder = Builtin() ? root / "PDF" : root / "tmp";
+    if (!Builtin())
+        setenv("TMPDIR", folder.c_str(), 1);
+    for (int i = 0; i < 40; ++i)
+        AddFile("F" + std::to_string(i) + ".TXT", "x", "a comment long enough to take a few lines in its column");
+    struct Case {
+        const char *what;
+        size_t cbFree;
+        bool readOnly;
+        const char *reason;
+    } cases[] = {{"a full disk", 0, false, "No space left on device"},
+                 {"8 KB free", 8192, false, "No space left on device"},
+                 {"a read-only folder", 0, true, "Read-only file system"}};
+    for (const Case &c : cases) {
+        shelltest::SmallFileSystem small(folder, c.cbFree, c.readOnly);
+        if (!small.Mounted()) {
+            unsetenv("TMPDIR");
+            GTEST_SKIP() << "mounting a small file system needs root";
+        }
+        OutputState before = OutputFiles();
+        std::string q = queue;
+        pm::test::AnswerNextDialog([q](HWND hwndDlg) { ChooseAndPrint(hwndDlg, q, "Full"); });
+        std::vector<std::string> texts;
+        pm::test::AnswerNextMessageBox([&texts](const pm::test::MessageBoxRecord &box) {
+            texts.push_back(box.text);
+            return ULONG(MBID_OK);
+        });
+        ULONG result = LONGFROMMR(WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), 0));
+        (void)result;
+        ASSERT_EQ(texts.size(), 1u) << c.what;
+        std::string expected = "The list could not be printed";
+        if (Builtin()) {
+            auto drive = pm::dos::ToDrivePath((folder / "Full.pdf").string());
+            ASSERT_TRUE(drive);
+            expected += " to the file " + *drive;
+        }
+        EXPECT_EQ(texts[0].rfind(expected, 0), 0u) << c.what << ": " << texts[0];
+        EXPECT_NE(texts[0].find(c.reason), std::string::npos) << c.what << ": " << texts[0];
+        std::vector<std::string> left;
+        for (const auto &e : fs::directory_iterator(folder))
+            if (e.path().filename() != "filler")
+                left.push_back(e.path().filename());
+        EXPECT_EQ(left, std::vector<std::string>{}) << c.what;
+        EXPECT_TRUE(NewOutputFiles(before).empty()) << c.what;
+    }
+    unsetenv("TMPDIR");
+    // With room again the same job prints.
+    auto pages = PrintList("Full");
+    EXPECT_FALSE(pages.empty());
+}
+
+// A print whose title and queue cannot be remembered says so and prints.
+TEST_F(PrintTest, ATitleThatCannotBeStoredIsReportedAndTheJobPrints)
+{
+    AddFile("ONE.TXT");
+    shelltest::Immutable locked(DriveC() / "OS2");
+    if (!locked.IsSet())
+        GTEST_SKIP() << "the file system cannot make folders immutable";
+    std::vector<std::string> texts;
+    pm::test::AnswerNextMessageBox([&texts](const pm::test::MessageBoxRecord &box) {
+        texts.push_back(box.text);
+        return ULONG(MBID_OK);
+    });
+    auto pages = PrintList("Not kept");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "The settings file C:\\OS2\\Tarnwick.ini cannot be written: the print title and queue were "
+                        "not saved.");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(pages[0].find("Not kept"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------
