@@ -198,12 +198,12 @@ PCSZ ColumnTitle(ULONG ulId)
     }
 }
 
-VOID DrawPageFrame(HPS hps, const RECTL *prclPage, BOOL fNewPage, ULONG iPage, const FONTMETRICS *pfm,
-                   ULONG cColumns, const ULONG aulIds[], const RECTL arclTitles[])
+VOID DrawPageFrame(HPS hps, PCSZ pszTitle, const RECTL *prclPage, BOOL fNewPage, ULONG iPage,
+                   const FONTMETRICS *pfm, ULONG cColumns, const ULONG aulIds[], const RECTL arclTitles[])
 {
     if (fNewPage)
         DevEscape(GpiQueryDevice(hps), DEVESC_NEWFRAME, 0, NULL, NULL, NULL);
-    DrawClippedText(hps, szPrintTitle, prclPage, pfm, 0, FALSE, FALSE);
+    DrawClippedText(hps, pszTitle, prclPage, pfm, 0, FALSE, FALSE);
     DATETIME dt;
     DosGetDateTime(&dt);
     CHAR szDate[CCHFORMATDATE];

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 
-std::atomic<HPS> hpsPrinter{NULLHANDLE};
 CHAR szPrintReport[CCHPRINTREPORT];
 
 // One printed column: its title id, width, title rectangle, and while a
@@ -310,7 +309,8 @@ static VOID ResetColumns(PPRINTCOLUMN aCols, ULONG cCols, PULONG pcPending)
     *pcPending = cCols;
 }
 
-static VOID PrintRecords(HPS hps, RECTL *prclPage, const FONTMETRICS *pfm, PPRINTCOLUMN aCols, ULONG cCols)
+static VOID PrintRecords(HPS hps, PCSZ pszTitle, RECTL *prclPage, const FONTMETRICS *pfm, PPRINTCOLUMN aCols,
+                         ULONG cCols)
 {
     LONG mbe = pfm->lMaxBaselineExt, desc = pfm->lMaxDescender;
     LONG yBodyBottom = prclPage->yBottom + 2 * mbe;
@@ -329,10 +329,10 @@ static VOID PrintRecords(HPS hps, RECTL *prclPage, const FONTMETRICS *pfm, PPRIN
     BOOL fNewPage = FALSE;
     LONG lLowest = y0;
     PFILEREC prec = NextRecord(hwndList, NULL);
-    while (prec && fWorkerRunning) {
+    while (prec && fPrintRunning) {
         if (y - mbe < yBodyBottom) {
             iPage++;
-            DrawPageFrame(hps, prclPage, fNewPage, iPage, pfm, cCols, aulIds, arclTitles);
+            DrawPageFrame(hps, pszTitle, prclPage, fNewPage, iPage, pfm, cCols, aulIds, arclTitles);
             fNewPage = TRUE;
             y = y0;
             lLowest = y0;
@@ -355,7 +355,7 @@ static VOID PrintRecords(HPS hps, RECTL *prclPage, const FONTMETRICS *pfm, PPRIN
             y -= desc;
             ResetColumns(aCols, cCols, &cPending);
         }
-        WinPostMsg(hwndWorkerDlg, WM_PRINTPROGRESS, 0, 0);
+        WinPostMsg(hwndPrintDlg, WM_PRINTPROGRESS, 0, 0);
         prec = NextRecord(hwndList, prec);
     }
 }
@@ -374,36 +374,44 @@ static VOID BuildPageRect(HPS hps, RECTL *prclPage)
     prclPage->xRight = hci.xRightClip;
 }
 
-VOID PrintThread(PVOID)
+// Renders the list and hands the document on; a job stopped by Cancel or
+// by the program's end is discarded here, by the thread that drew it.
+static VOID PrintDocument(HPS hps, PCSZ pszTitle)
 {
-    HMQ hmqPrint = WinCreateMsgQueue(WinQueryAnchorBlock(hwndClient), 0);
-    HPS hps = OpenPrinterPS(hwndClient, &prqCurrent, szPrintTitle);
-    if (!hps) {
-        WinPostMsg(hwndWorkerDlg, WM_PRINTFAILED, 0, 0);
-        WinDestroyMsgQueue(hmqPrint);
-        return;
-    }
-    hpsPrinter = hps;
     RECTL rclPage;
     BuildPageRect(hps, &rclPage);
-    SetCharBoxFromPoints(hps, winfo.fxPrintPointSize, &winfo.fattrsPrint);
-    CreateLogicalFont(hwndClient, hps, &winfo.fattrsPrint, LCID_STATUSFONT);
+    // The font slot is the thread's own copy: the settings record stays as
+    // the main thread keeps it.
+    FATTRS fattrs = winfo.fattrsPrint;
+    SetCharBoxFromPoints(hps, winfo.fxPrintPointSize, &fattrs);
+    CreateLogicalFont(hwndClient, hps, &fattrs, LCID_STATUSFONT);
     FONTMETRICS fm;
     GpiQueryFontMetrics(hps, sizeof fm, &fm);
     PRINTCOLUMN aCols[CCOLUMNS];
     ULONG cCols = CollectColumns(hps, aCols, &fm);
     PlaceColumns(aCols, cCols, &rclPage, &fm);
     GpiSetColor(hps, CLR_DEFAULT);
-    PrintRecords(hps, &rclPage, &fm, aCols, cCols);
-    if (fWorkerRunning) {
-        hpsPrinter = NULLHANDLE;
-        BOOL fPrinted = EndPrintJob(hps, TRUE);
-        WinPostMsg(hwndWorkerDlg, fPrinted ? WM_PRINTDONE : WM_PRINTFAILED, 0, 0);
-    } else if (hpsPrinter.exchange(NULLHANDLE)) {
-        // Cancelled: the document is discarded here, by the thread that
-        // drew it; the dialog aborts it only when this thread is too late.
+    PrintRecords(hps, pszTitle, &rclPage, &fm, aCols, cCols);
+    if (!fPrintRunning) {
         EndPrintJob(hps, FALSE);
+        return;
     }
+    BOOL fPrinted = EndPrintJob(hps, TRUE);
+    WinPostMsg(hwndPrintDlg, fPrinted ? WM_PRINTDONE : WM_PRINTFAILED, 0, 0);
+}
+
+VOID PrintThread(PVOID)
+{
+    HMQ hmqPrint = WinCreateMsgQueue(WinQueryAnchorBlock(hwndClient), 0);
+    // The title as OK left it; the dialog may be opened again while a
+    // cancelled job winds down.
+    CHAR szTitle[CCHPRINTTITLE];
+    strcpy(szTitle, szPrintTitle);
+    HPS hps = OpenPrinterPS(hwndClient, &prqCurrent, szTitle);
+    if (hps)
+        PrintDocument(hps, szTitle);
+    else
+        WinPostMsg(hwndPrintDlg, WM_PRINTFAILED, 0, 0);
     WinDestroyMsgQueue(hmqPrint);
-    DosPostEventSem(hevWorkerDone);
+    DosPostEventSem(hevPrintDone);
 }

@@ -5,8 +5,6 @@
 
 #include "os2.h"
 
-#include <atomic>
-
 // Messages of the print thread to the Print dialog: the document reached
 // its queue, one more record printed, the job failed (the printer could not
 // be opened, or the document could not be written or handed on).
@@ -27,11 +25,10 @@ extern CHAR szPrintReport[CCHPRINTREPORT];
 #define PT_VCENTER 0x400
 #define PT_BOTTOM 0x800
 
-// The print thread's printer presentation space while a job runs, for the
-// dialog's Cancel.
-extern std::atomic<HPS> hpsPrinter;
-
-// The thread the Print dialog starts (argument unused).
+// The thread the Print dialog starts (argument unused): it prints the list
+// to prqCurrent with szPrintTitle, posts WM_PRINTDONE or WM_PRINTFAILED,
+// unless fPrintRunning was cleared (the job is then discarded without a
+// word), and posts hevPrintDone as it ends.
 VOID PrintThread(PVOID pArg);
 
 // A presentation space on a queued printer device context of the queue,
@@ -60,8 +57,8 @@ LONG QueryTextWidth(HPS hps, PCSZ pszText);
 PCSZ ColumnTitle(ULONG ulId);
 
 // Column ids are the list's show bits (WO_COL_*); they choose the titles.
-VOID DrawPageFrame(HPS hps, const RECTL *prclPage, BOOL fNewPage, ULONG iPage, const FONTMETRICS *pfm,
-                   ULONG cColumns, const ULONG aulIds[], const RECTL arclTitles[]);
+VOID DrawPageFrame(HPS hps, PCSZ pszTitle, const RECTL *prclPage, BOOL fNewPage, ULONG iPage,
+                   const FONTMETRICS *pfm, ULONG cColumns, const ULONG aulIds[], const RECTL arclTitles[]);
 VOID TextPosition(HPS hps, PCSZ pszText, const RECTL *prcl, const FONTMETRICS *pfm, PPOINTL pptl, ULONG flFlags,
                   BOOL fInset);
 VOID DrawClippedText(HPS hps, PCSZ pszText, const RECTL *prcl, const FONTMETRICS *pfm, ULONG flFlags, BOOL fInset,

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -577,6 +578,7 @@ TEST_F(PrintTest, NamesWithShellSignsPrintAsThemselves)
 PFNWP pfnPrintDlg;
 std::vector<LONG> positions;
 bool cancelAfterTwo = false;
+ULONG closeCount;
 
 MRESULT EXPENTRY WatchPrintDialog(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
@@ -653,6 +655,111 @@ TEST_F(PrintTest, TheRememberedQueueFollowsTheDialogAndTheTitleIsKept)
     });
     WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), 0);
     EXPECT_EQ(shown, "Kept title");
+}
+
+// Threads of this process that run beside the main thread under its name:
+// those the program started (the libraries name their own threads).
+size_t ProgramThreads()
+{
+    auto name = [](const fs::path &task) {
+        std::string comm;
+        std::getline(std::ifstream(task / "comm"), comm);
+        return comm;
+    };
+    std::string main = name("/proc/self");
+    size_t n = 0;
+    for (const auto &e : fs::directory_iterator("/proc/self/task"))
+        n += name(e.path()) == main;
+    return n - 1;
+}
+
+// The program closed while it prints: the main window closed, a signal to
+// end (as from a logout), or the window closed just as the job has ended.
+// The print thread is stopped and waited for before anything it uses is
+// freed; a job cut short is discarded and leaves no file at all.
+TEST_F(PrintTest, ClosingTheProgramWhilePrintingStopsTheJobFirst)
+{
+    std::string comments;
+    for (int i = 0; i < 120; ++i)
+        comments += "word" + std::to_string(i) + " ";
+    static int closeAt;
+    struct Case {
+        const char *what;
+        int closeAfter; // progress messages; 0: once the dialog has gone
+        void (*close)();
+    } cases[] = {
+        {"the main window closed", 2, [] { WinPostMsg(hwndClient, WM_CLOSE, 0, 0); }},
+        {"a signal to end", 2, [] { raise(SIGTERM); }},
+        {"closed as the job ended", 0, [] { WinPostMsg(hwndClient, WM_CLOSE, 0, 0); }},
+    };
+    for (const Case &c : cases) {
+        if (!running)
+            Start();
+        for (int i = 0; i < 150; ++i)
+            AddFile("C" + std::to_string(i) + ".TXT", "x", c.closeAfter ? comments : "");
+        positions.clear();
+        closeAt = c.closeAfter;
+        static void (*close)();
+        close = c.close;
+        std::string q = queue;
+        pm::test::AnswerNextDialog([q](HWND hwndDlg) {
+            pfnPrintDlg = WinSubclassWindow(hwndDlg, [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+                MRESULT mr = pfnPrintDlg(hwnd, msg, mp1, mp2);
+                if (msg == WM_PRINTPROGRESS && int(++closeCount) == closeAt)
+                    close();
+                return mr;
+            });
+            closeCount = 0;
+            ChooseAndPrint(hwndDlg, q, "Closing");
+        });
+        if (!c.closeAfter)
+            AnswerPrintedNote();
+        WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), 0);
+        if (!c.closeAfter)
+            close();
+        RunMessageLoop();
+        EXPECT_EQ(ShutDown(), 0u) << c.what;
+        running = false;
+        EXPECT_EQ(ProgramThreads(), 0u) << c.what << ": the print thread outlived the program";
+        std::vector<std::string> left;
+        for (const auto &e : fs::directory_iterator(root / "PDF"))
+            left.push_back(e.path().filename());
+        if (c.closeAfter)
+            EXPECT_EQ(left, std::vector<std::string>{}) << c.what;
+        else
+            EXPECT_EQ(left, std::vector<std::string>{"Closing.pdf"}) << c.what;
+        fs::remove_all(root / "PDF");
+    }
+}
+
+// Files deleted from the disk while their list prints are printed as the
+// list holds them.
+TEST_F(PrintTest, FilesDeletedWhileTheyPrintArePrintedAsListed)
+{
+    for (int i = 0; i < 30; ++i)
+        AddFile("D" + std::to_string(i) + ".TXT");
+    static fs::path drive;
+    drive = DriveC();
+    std::string q = queue;
+    pm::test::AnswerNextDialog([q](HWND hwndDlg) {
+        pfnPrintDlg = WinSubclassWindow(hwndDlg, [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+            if (msg == WM_PRINTPROGRESS && ++closeCount == 1)
+                for (int i = 0; i < 30; ++i)
+                    fs::remove(drive / ("D" + std::to_string(i) + ".TXT"));
+            return pfnPrintDlg(hwnd, msg, mp1, mp2);
+        });
+        closeCount = 0;
+        ChooseAndPrint(hwndDlg, q, "Deleted");
+    });
+    AnswerPrintedNote();
+    OutputState before = OutputFiles();
+    WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), 0);
+    pdf = WaitForOutput(before);
+    std::string all;
+    for (const std::string &page : PdfPages(pdf))
+        all += page;
+    for (int i = 0; i < 30; ++i)
+        EXPECT_NE(all.find("D" + std::to_string(i) + ".TXT"), std::string::npos) << i;
 }
 
 // The built-in queue's file is named once the job is done; a print
