@@ -51,12 +51,18 @@ extern BOOL fClockSeconds;     // the format shows seconds (FormatShowsSeconds)
 
 extern LONG cyHScroll;        // height of a horizontal scroll bar
 extern BOOL searchSubdirs;
-extern HEV hevWorkerDone;     // posted when the search or print thread ends
-// TRUE while the search or print thread should go on: its dialog clears it
-// to cancel, the thread clears it when it ends.
+extern HEV hevWorkerDone;     // posted when the search thread ends
+// TRUE while the search thread should go on: its dialog clears it to
+// cancel, the thread clears it when it ends.
 extern std::atomic<BOOL> fWorkerRunning;
-// The dialog the running worker posts its messages to.
+// The dialog the search thread posts its messages to.
 extern std::atomic<HWND> hwndWorkerDlg;
+extern HEV hevPrintDone;      // posted when the print thread ends
+// TRUE while the print thread should go on: the Print dialog clears it to
+// cancel, and shutdown to stop a job the program's end cuts short.
+extern std::atomic<BOOL> fPrintRunning;
+// The Print dialog the print thread posts its messages to.
+extern std::atomic<HWND> hwndPrintDlg;
 extern COUNTRYINFO ctryInfo;
 extern PFNWP pfnOldFrameProc;
 extern FILEDLG fdlgShared;     // the one record every file dialog of the program uses

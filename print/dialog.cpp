@@ -7,6 +7,7 @@
 #include "render.h"
 #include "ids.h"
 #include "shell/fonts.h"
+#include "shell/helpers.h"
 #include "shell/presspace.h"
 #include "shell/settings.h"
 #include "app/globals.h"
@@ -23,6 +24,8 @@
 static PPRQINFO3 pDlgQueues;
 static ULONG cDlgQueues;
 static ULONG cPrinted;
+// The print thread until it has been waited for; 0 when there is none.
+static TID tidPrint;
 
 static VOID ReleaseDialogQueues(VOID)
 {
@@ -60,11 +63,28 @@ static PPRQINFO3 SelectedQueue(HWND hwndDlg)
     return i < cDlgQueues ? &pDlgQueues[i] : NULL;
 }
 
+// Waits up to ms for the print thread to end, answering what it sends
+// meanwhile; TRUE when it has wholly ended (or none was running).
+static BOOL WaitForPrintThread(ULONG ms)
+{
+    if (!tidPrint)
+        return TRUE;
+    if (WinWaitEventSem(hevPrintDone, ms) != NO_ERROR)
+        return FALSE;
+    DosWaitThread(&tidPrint, DCWW_WAIT);
+    tidPrint = 0;
+    return TRUE;
+}
+
+VOID StopPrinting(VOID)
+{
+    fPrintRunning = FALSE;
+    WaitForPrintThread(SEM_INDEFINITE_WAIT);
+}
+
 static MRESULT InitPrintDialog(HWND hwndDlg)
 {
-    fWorkerRunning = FALSE;
     cPrinted = 0;
-    hwndWorkerDlg = hwndDlg;
     PrfQueryProfileString(hiniPrivate, "Tarnwick", "PrtTitle", "Quorvane", szPrintTitle, CCHPRINTTITLE);
     FillQueueList(hwndDlg);
     HWND hwndTitle = WinWindowFromID(hwndDlg, ID_PRINTTITLE);
@@ -86,8 +106,15 @@ static VOID StartPrinting(HWND hwndDlg)
     PPRQINFO3 pprq = SelectedQueue(hwndDlg);
     if (!pprq)
         return;
+    // A cancelled job whose thread outlived the wait still reads the queue,
+    // the title and the font: they stay as they are until it has ended.
+    if (!WaitForPrintThread(SEM_IMMEDIATE_RETURN)) {
+        MsgError(hwndDlg, SZ_TITLE, "The cancelled print job has not ended yet. Try again in a moment.");
+        return;
+    }
     ULONG ulPosts;
-    DosResetEventSem(hevWorkerDone, &ulPosts);
+    DosResetEventSem(hevPrintDone, &ulPosts);
+    hwndPrintDlg = hwndDlg;
     WinEnableControl(hwndDlg, DID_OK, FALSE);
     WinEnableControl(hwndDlg, ID_PRINTFONT, FALSE);
     WinEnableControl(hwndDlg, ID_PRINTJOBPROPS, FALSE);
@@ -97,33 +124,33 @@ static VOID StartPrinting(HWND hwndDlg)
     // The queue chosen for this job is remembered for the next one.
     strncpy(szPrintQueue, pprq->pszName, CCHQUEUENAME - 1);
     szPrintQueue[CCHQUEUENAME - 1] = '\0';
-    PrfWriteProfileString(hiniPrivate, "Tarnwick", "PrtTitle", szPrintTitle);
-    PrfWriteProfileString(hiniPrivate, "Tarnwick", "PrtQueue", szPrintQueue);
+    BOOL fTitleKept = PrfWriteProfileString(hiniPrivate, "Tarnwick", "PrtTitle", szPrintTitle);
+    BOOL fQueueKept = PrfWriteProfileString(hiniPrivate, "Tarnwick", "PrtQueue", szPrintQueue);
+    if (!fTitleKept || !fQueueKept)
+        ReportSettingsNotWritten(hwndDlg, "the print title and queue");
     FreeQueueInfo(&prqCurrent);
     CopyQueueInfo(&prqCurrent, pprq);
     ReleaseDialogQueues();
-    fWorkerRunning = TRUE;
-    if (_beginthread(PrintThread, CBPRINTSTACK, NULL) == -1) {
-        fWorkerRunning = FALSE;
+    fPrintRunning = TRUE;
+    int tid = _beginthread(PrintThread, CBPRINTSTACK, NULL);
+    if (tid == -1) {
+        fPrintRunning = FALSE;
+        MsgError(hwndDlg, SZ_TITLE, "The print job could not be started.");
         WinDismissDlg(hwndDlg, 0);
+        return;
     }
+    tidPrint = (TID)tid;
 }
 
-// Stops a running job: the thread is told, given up to 20 seconds to
-// notice, and its document is discarded.
+// Stops a running job: the thread is told and given up to 20 seconds to
+// notice; it discards its document itself, as only the thread that drew a
+// document can end it. A thread that takes longer is waited for by the
+// next job and by the program's end.
 static VOID CancelPrinting(HWND hwndDlg)
 {
-    if (fWorkerRunning) {
-        fWorkerRunning = FALSE;
-        WinWaitEventSem(hevWorkerDone, MS_PRINTCANCEL);
-        HPS hps = hpsPrinter.exchange(NULLHANDLE);
-        if (hps) {
-            HDC hdc = GpiQueryDevice(hps);
-            DevEscape(hdc, DEVESC_ABORTDOC, 0, NULL, NULL, NULL);
-            GpiAssociate(hps, NULLHANDLE);
-            GpiDestroyPS(hps);
-            DevCloseDC(hdc);
-        }
+    if (fPrintRunning) {
+        fPrintRunning = FALSE;
+        WaitForPrintThread(MS_PRINTCANCEL);
     }
     ReleaseDialogQueues();
     WinDismissDlg(hwndDlg, 0);
@@ -169,8 +196,16 @@ static VOID ShowProgress(HWND hwndDlg)
                       MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), MPFROMLONG(ulPosition));
 }
 
+// The thread has posted its last message and is ending: once it has, the
+// outcome is shown and the dialog closes.
 static VOID EndPrintDialog(HWND hwndDlg, ULONG ulResult)
 {
+    fPrintRunning = FALSE;
+    WaitForPrintThread(SEM_INDEFINITE_WAIT);
+    if (ulResult == 0)
+        MsgError(hwndDlg, SZ_TITLE, szPrintReport);
+    else if (szPrintReport[0])
+        MsgInfo(hwndDlg, SZ_TITLE, szPrintReport);
     ReleaseDialogQueues();
     WinDismissDlg(hwndDlg, ulResult);
 }
@@ -204,7 +239,6 @@ MRESULT EXPENTRY PrintDialogProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2
         EndPrintDialog(hwndDlg, 1);
         return 0;
     case WM_PRINTFAILED:
-        fWorkerRunning = FALSE;
         EndPrintDialog(hwndDlg, 0);
         return 0;
     default:

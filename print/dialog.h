@@ -5,3 +5,7 @@
 #include "os2.h"
 
 MRESULT EXPENTRY PrintDialogProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Stops the print job that runs, if any, and waits until its thread has
+// ended, answering what it sends meanwhile; the job is discarded. For the
+// program's end, before anything the thread reads is freed.
+VOID StopPrinting(VOID);

@@ -5,34 +5,74 @@
 #include "queue.h"
 
 #include "app/globals.h"
+#include "filelist/filerec.h"
 #include "status/country.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-LONG ScaleColumnWidths(LONG cxAvailable, ULONG cColumns, PLONG alWidths)
+// The factor that scales the columns not held at their minimum into what
+// the held ones leave.
+static float FreeFactor(LONG cxAvailable, ULONG cColumns, const LONG alWidths[], const LONG alMinimums[],
+                        const BOOL afHeld[])
 {
-    LONG lSum = 0;
-    for (ULONG i = 0; i < cColumns; i++)
+    LONG cxFree = cxAvailable, cxNatural = 0;
+    for (ULONG i = 0; i < cColumns; i++) {
+        if (afHeld[i])
+            cxFree -= alMinimums[i];
+        else
+            cxNatural += alWidths[i];
+    }
+    return cxNatural > 0 ? (float)cxFree / (float)cxNatural : 0.0f;
+}
+
+LONG ScaleColumnWidths(LONG cxAvailable, ULONG cColumns, PLONG alWidths, const LONG alMinimums[])
+{
+    LONG lSum = 0, lMinSum = 0;
+    for (ULONG i = 0; i < cColumns; i++) {
         lSum += alWidths[i];
-    if (cColumns == 0 || lSum <= 0)
+        lMinSum += alMinimums[i];
+    }
+    if (cColumns == 0 || cColumns > CCOLUMNS || lSum <= 0)
         return 0;
-    float factor = (float)cxAvailable / (float)lSum;
+    BOOL afHeld[CCOLUMNS] = {FALSE};
+    float factor;
+    if (lMinSum >= cxAvailable) {
+        // Too many columns for the page: all of them shrink alike.
+        factor = (float)cxAvailable / (float)lSum;
+    } else {
+        // A column that its share would make narrower than its minimum is
+        // held there, and the others share the rest, until none is too
+        // narrow; columns wide enough keep their proportions.
+        BOOL fChanged = TRUE;
+        do {
+            factor = FreeFactor(cxAvailable, cColumns, alWidths, alMinimums, afHeld);
+            fChanged = FALSE;
+            for (ULONG i = 0; i < cColumns; i++)
+                if (!afHeld[i] && (LONG)((float)alWidths[i] * factor) < alMinimums[i])
+                    afHeld[i] = fChanged = TRUE;
+        } while (fChanged);
+    }
     LONG lNewSum = 0;
     for (ULONG i = 0; i < cColumns; i++) {
-        alWidths[i] = (LONG)((float)alWidths[i] * factor);
+        alWidths[i] = afHeld[i] ? alMinimums[i] : (LONG)((float)alWidths[i] * factor);
         lNewSum += alWidths[i];
     }
     return lNewSum;
 }
 
-VOID TextPosition(HPS hps, PCSZ pszText, const RECTL *prcl, const FONTMETRICS *pfm, PPOINTL pptl, ULONG flFlags,
-                  BOOL fInset)
+LONG QueryTextWidth(HPS hps, PCSZ pszText)
 {
     POINTL aptl[TXTBOX_COUNT];
     GpiQueryTextBox(hps, (LONG)strlen(pszText), pszText, TXTBOX_COUNT, aptl);
-    LONG cxText = aptl[TXTBOX_CONCAT].x - aptl[TXTBOX_BOTTOMLEFT].x;
+    return aptl[TXTBOX_CONCAT].x - aptl[TXTBOX_BOTTOMLEFT].x;
+}
+
+VOID TextPosition(HPS hps, PCSZ pszText, const RECTL *prcl, const FONTMETRICS *pfm, PPOINTL pptl, ULONG flFlags,
+                  BOOL fInset)
+{
+    LONG cxText = QueryTextWidth(hps, pszText);
     LONG xLeft = prcl->xLeft, xRight = prcl->xRight;
     if (fInset) {
         xLeft += pfm->lAveCharWidth;
@@ -142,7 +182,7 @@ LONG DrawWrappedText(HPS hps, PCSZ pszText, const RECTL *prcl, const FONTMETRICS
     return cchConsumed;
 }
 
-static PCSZ ColumnTitle(ULONG ulId)
+PCSZ ColumnTitle(ULONG ulId)
 {
     switch (ulId) {
     case 0x00010000: return "Icon";
@@ -158,12 +198,12 @@ static PCSZ ColumnTitle(ULONG ulId)
     }
 }
 
-VOID DrawPageFrame(HPS hps, const RECTL *prclPage, BOOL fNewPage, ULONG iPage, const FONTMETRICS *pfm,
-                   ULONG cColumns, const ULONG aulIds[], const RECTL arclTitles[])
+VOID DrawPageFrame(HPS hps, PCSZ pszTitle, const RECTL *prclPage, BOOL fNewPage, ULONG iPage,
+                   const FONTMETRICS *pfm, ULONG cColumns, const ULONG aulIds[], const RECTL arclTitles[])
 {
     if (fNewPage)
         DevEscape(GpiQueryDevice(hps), DEVESC_NEWFRAME, 0, NULL, NULL, NULL);
-    DrawClippedText(hps, szPrintTitle, prclPage, pfm, 0, FALSE, FALSE);
+    DrawClippedText(hps, pszTitle, prclPage, pfm, 0, FALSE, FALSE);
     DATETIME dt;
     DosGetDateTime(&dt);
     CHAR szDate[CCHFORMATDATE];

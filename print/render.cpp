@@ -10,10 +10,11 @@
 #include "filelist/filerec.h"
 #include "status/country.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-std::atomic<HPS> hpsPrinter{NULLHANDLE};
+CHAR szPrintReport[CCHPRINTREPORT];
 
 // One printed column: its title id, width, title rectangle, and while a
 // record is printed whether it still has text and where that text goes on.
@@ -21,14 +22,54 @@ typedef struct _PRINTCOLUMN {
     ULONG iColumn; // index in the list's column table
     ULONG ulId;
     LONG cx;
+    LONG cxMin;    // room for its title, and for Size, Date and Time their values
     RECTL rclTitle;
     BOOL fPending;
     PCSZ pszPos;
 } PRINTCOLUMN, *PPRINTCOLUMN;
 
+static BOOL QueryJob(HDC hdc, PDEVJOBINFO pjob)
+{
+    LONG cb = sizeof *pjob;
+    if (DevEscape(hdc, DEVESC_QUERYJOB, 0, NULL, &cb, (PBYTE)pjob) == DEV_OK)
+        return TRUE;
+    memset(pjob, 0, sizeof *pjob);
+    return FALSE;
+}
+
+// Why the document went nowhere, as far as its device knows, naming the
+// file it was meant for.
+static VOID ReportJobFailure(HDC hdc)
+{
+    DEVJOBINFO job;
+    QueryJob(hdc, &job);
+    PCSZ pszWhy = job.szError[0] ? job.szError : "the printer reported an error";
+    if (job.szFile[0])
+        snprintf(szPrintReport, sizeof szPrintReport, "The list could not be printed to the file %s: %s.", job.szFile,
+                 pszWhy);
+    else
+        snprintf(szPrintReport, sizeof szPrintReport, "The list could not be printed: %s.", pszWhy);
+}
+
+// Where the document went when a file, not a printer, took it.
+static VOID ReportJobDone(HDC hdc)
+{
+    DEVJOBINFO job;
+    szPrintReport[0] = '\0';
+    if (QueryJob(hdc, &job) && job.szFile[0])
+        snprintf(szPrintReport, sizeof szPrintReport, "The list was printed to the file %s.", job.szFile);
+}
+
+static VOID ReportPrinterClosed(const PRQINFO3 *pprq)
+{
+    snprintf(szPrintReport, sizeof szPrintReport, "The printer %s could not be opened.",
+             pprq->pszComment && pprq->pszComment[0] ? pprq->pszComment : pprq->pszName);
+}
+
 HPS OpenPrinterPS(HWND hwnd, const PRQINFO3 *pprq, PCSZ pszDocument)
 {
     HAB habPrint = WinQueryAnchorBlock(hwnd);
+    ReportPrinterClosed(pprq);
     PSZ pszDriver = CopyDriverName(pprq);
     if (!pszDriver)
         return NULLHANDLE;
@@ -51,21 +92,28 @@ HPS OpenPrinterPS(HWND hwnd, const PRQINFO3 *pprq, PCSZ pszDocument)
         return NULLHANDLE;
     }
     if (DevEscape(hdc, DEVESC_STARTDOC, (LONG)strlen(pszDocument), (PBYTE)pszDocument, NULL, NULL) != DEV_OK) {
+        ReportJobFailure(hdc);
         GpiAssociate(hps, NULLHANDLE);
         GpiDestroyPS(hps);
         DevCloseDC(hdc);
         return NULLHANDLE;
     }
+    szPrintReport[0] = '\0';
     return hps;
 }
 
-VOID EndPrintJob(HPS hps, BOOL fEnded)
+BOOL EndPrintJob(HPS hps, BOOL fEnded)
 {
     HDC hdc = GpiQueryDevice(hps);
-    DevEscape(hdc, fEnded ? DEVESC_ENDDOC : DEVESC_ABORTDOC, 0, NULL, NULL, NULL);
+    BOOL fOk = DevEscape(hdc, fEnded ? DEVESC_ENDDOC : DEVESC_ABORTDOC, 0, NULL, NULL, NULL) == DEV_OK;
+    if (fEnded && fOk)
+        ReportJobDone(hdc);
+    else if (fEnded)
+        ReportJobFailure(hdc);
     GpiAssociate(hps, NULLHANDLE);
     GpiDestroyPS(hps);
     DevCloseDC(hdc);
+    return fOk;
 }
 
 // The country's paper when the printer names none: Letter in the United
@@ -126,10 +174,33 @@ VOID QueryDeviceResolution(HWND hwnd, HPS hps, PLONG plHorizontal, PLONG plVerti
     *plVertical = alRes[1] * 254 / 10000;
 }
 
+// The widest line a column shows: its title, and for Size, Date and Time
+// the widest value they can take. No file of the list is larger than the
+// list's total.
+static LONG WidestText(HPS hps, ULONG iColumn, ULONG ulId)
+{
+    LONG cx = QueryTextWidth(hps, ColumnTitle(ulId));
+    CHAR aszValues[2][CCHFORMATDATE] = {"", ""};
+    if (iColumn == COL_SIZE)
+        FormatNumber(&ctryInfo, aszValues[0], listTotalBytes);
+    else if (iColumn == COL_DATE)
+        FormatDate(&ctryInfo, aszValues[0], 2088, 12, 28);
+    else if (iColumn == COL_TIME) {
+        FormatTime(&ctryInfo, aszValues[0], 10, 58, 58);
+        FormatTime(&ctryInfo, aszValues[1], 22, 58, 58);
+    }
+    for (ULONG i = 0; i < 2; i++) {
+        LONG cxValue = QueryTextWidth(hps, aszValues[i]);
+        if (cxValue > cx)
+            cx = cxValue;
+    }
+    return cx;
+}
+
 // The printed columns: the list's File to Time columns whose print bit is
 // set, with their present widths in the list plus an average character on
 // each side.
-static ULONG CollectColumns(PPRINTCOLUMN aCols, const FONTMETRICS *pfm)
+static ULONG CollectColumns(HPS hps, PPRINTCOLUMN aCols, const FONTMETRICS *pfm)
 {
     ULONG cCols = 0;
     for (ULONG i = COL_FILE; i <= COL_TIME; i++) {
@@ -140,16 +211,19 @@ static ULONG CollectColumns(PPRINTCOLUMN aCols, const FONTMETRICS *pfm)
         pc->iColumn = i;
         pc->ulId = aColumns[i].showBit;
         pc->cx = QueryColumnWidth(hwndList, aColumns[i].column) + 2 * pfm->lAveCharWidth;
+        pc->cxMin = WidestText(hps, i, pc->ulId) + 2 * pfm->lAveCharWidth;
     }
     return cCols;
 }
 
 static VOID PlaceColumns(PPRINTCOLUMN aCols, ULONG cCols, RECTL *prclPage, const FONTMETRICS *pfm)
 {
-    LONG alWidths[CCOLUMNS];
-    for (ULONG i = 0; i < cCols; i++)
+    LONG alWidths[CCOLUMNS], alMinimums[CCOLUMNS];
+    for (ULONG i = 0; i < cCols; i++) {
         alWidths[i] = aCols[i].cx;
-    LONG cxSum = ScaleColumnWidths(prclPage->xRight - prclPage->xLeft, cCols, alWidths);
+        alMinimums[i] = aCols[i].cxMin;
+    }
+    LONG cxSum = ScaleColumnWidths(prclPage->xRight - prclPage->xLeft, cCols, alWidths, alMinimums);
     // Without columns the page keeps its width: the frame is still printed.
     if (cCols > 0)
         prclPage->xRight = prclPage->xLeft + cxSum;
@@ -235,7 +309,8 @@ static VOID ResetColumns(PPRINTCOLUMN aCols, ULONG cCols, PULONG pcPending)
     *pcPending = cCols;
 }
 
-static VOID PrintRecords(HPS hps, RECTL *prclPage, const FONTMETRICS *pfm, PPRINTCOLUMN aCols, ULONG cCols)
+static VOID PrintRecords(HPS hps, PCSZ pszTitle, RECTL *prclPage, const FONTMETRICS *pfm, PPRINTCOLUMN aCols,
+                         ULONG cCols)
 {
     LONG mbe = pfm->lMaxBaselineExt, desc = pfm->lMaxDescender;
     LONG yBodyBottom = prclPage->yBottom + 2 * mbe;
@@ -254,10 +329,10 @@ static VOID PrintRecords(HPS hps, RECTL *prclPage, const FONTMETRICS *pfm, PPRIN
     BOOL fNewPage = FALSE;
     LONG lLowest = y0;
     PFILEREC prec = NextRecord(hwndList, NULL);
-    while (prec && fWorkerRunning) {
+    while (prec && fPrintRunning) {
         if (y - mbe < yBodyBottom) {
             iPage++;
-            DrawPageFrame(hps, prclPage, fNewPage, iPage, pfm, cCols, aulIds, arclTitles);
+            DrawPageFrame(hps, pszTitle, prclPage, fNewPage, iPage, pfm, cCols, aulIds, arclTitles);
             fNewPage = TRUE;
             y = y0;
             lLowest = y0;
@@ -280,7 +355,7 @@ static VOID PrintRecords(HPS hps, RECTL *prclPage, const FONTMETRICS *pfm, PPRIN
             y -= desc;
             ResetColumns(aCols, cCols, &cPending);
         }
-        WinPostMsg(hwndWorkerDlg, WM_PRINTPROGRESS, 0, 0);
+        WinPostMsg(hwndPrintDlg, WM_PRINTPROGRESS, 0, 0);
         prec = NextRecord(hwndList, prec);
     }
 }
@@ -299,36 +374,44 @@ static VOID BuildPageRect(HPS hps, RECTL *prclPage)
     prclPage->xRight = hci.xRightClip;
 }
 
-VOID PrintThread(PVOID)
+// Renders the list and hands the document on; a job stopped by Cancel or
+// by the program's end is discarded here, by the thread that drew it.
+static VOID PrintDocument(HPS hps, PCSZ pszTitle)
 {
-    HMQ hmqPrint = WinCreateMsgQueue(WinQueryAnchorBlock(hwndClient), 0);
-    HPS hps = OpenPrinterPS(hwndClient, &prqCurrent, szPrintTitle);
-    if (!hps) {
-        WinPostMsg(hwndWorkerDlg, WM_PRINTFAILED, 0, 0);
-        WinDestroyMsgQueue(hmqPrint);
-        return;
-    }
-    hpsPrinter = hps;
     RECTL rclPage;
     BuildPageRect(hps, &rclPage);
-    SetCharBoxFromPoints(hps, winfo.fxPrintPointSize, &winfo.fattrsPrint);
-    CreateLogicalFont(hwndClient, hps, &winfo.fattrsPrint, LCID_STATUSFONT);
+    // The font slot is the thread's own copy: the settings record stays as
+    // the main thread keeps it.
+    FATTRS fattrs = winfo.fattrsPrint;
+    SetCharBoxFromPoints(hps, winfo.fxPrintPointSize, &fattrs);
+    CreateLogicalFont(hwndClient, hps, &fattrs, LCID_STATUSFONT);
     FONTMETRICS fm;
     GpiQueryFontMetrics(hps, sizeof fm, &fm);
     PRINTCOLUMN aCols[CCOLUMNS];
-    ULONG cCols = CollectColumns(aCols, &fm);
+    ULONG cCols = CollectColumns(hps, aCols, &fm);
     PlaceColumns(aCols, cCols, &rclPage, &fm);
     GpiSetColor(hps, CLR_DEFAULT);
-    PrintRecords(hps, &rclPage, &fm, aCols, cCols);
-    if (fWorkerRunning) {
-        hpsPrinter = NULLHANDLE;
-        EndPrintJob(hps, TRUE);
-        WinPostMsg(hwndWorkerDlg, WM_PRINTDONE, 0, 0);
-    } else if (hpsPrinter.exchange(NULLHANDLE)) {
-        // Cancelled: the document is discarded here, by the thread that
-        // drew it; the dialog aborts it only when this thread is too late.
+    PrintRecords(hps, pszTitle, &rclPage, &fm, aCols, cCols);
+    if (!fPrintRunning) {
         EndPrintJob(hps, FALSE);
+        return;
     }
+    BOOL fPrinted = EndPrintJob(hps, TRUE);
+    WinPostMsg(hwndPrintDlg, fPrinted ? WM_PRINTDONE : WM_PRINTFAILED, 0, 0);
+}
+
+VOID PrintThread(PVOID)
+{
+    HMQ hmqPrint = WinCreateMsgQueue(WinQueryAnchorBlock(hwndClient), 0);
+    // The title as OK left it; the dialog may be opened again while a
+    // cancelled job winds down.
+    CHAR szTitle[CCHPRINTTITLE];
+    strcpy(szTitle, szPrintTitle);
+    HPS hps = OpenPrinterPS(hwndClient, &prqCurrent, szTitle);
+    if (hps)
+        PrintDocument(hps, szTitle);
+    else
+        WinPostMsg(hwndPrintDlg, WM_PRINTFAILED, 0, 0);
     WinDestroyMsgQueue(hmqPrint);
-    DosPostEventSem(hevWorkerDone);
+    DosPostEventSem(hevPrintDone);
 }

@@ -8,6 +8,7 @@
 
 #define MB_ERRORSTYLE (MB_OK | MB_WARNING | MB_MOVEABLE)
 #define MB_QUESTIONSTYLE (MB_YESNO | MB_QUERY | MB_MOVEABLE)
+#define MB_INFOSTYLE (MB_OK | MB_INFORMATION | MB_MOVEABLE)
 
 static ULONG ShowMessage(HWND hwndOwner, PCSZ pszTitle, PCSZ pszText, ULONG flStyle)
 {
@@ -23,6 +24,11 @@ static ULONG ShowMessage(HWND hwndOwner, PCSZ pszTitle, PCSZ pszText, ULONG flSt
 VOID MsgError(HWND hwndOwner, PCSZ pszTitle, PCSZ pszText)
 {
     ShowMessage(hwndOwner, pszTitle, pszText, MB_ERRORSTYLE);
+}
+
+VOID MsgInfo(HWND hwndOwner, PCSZ pszTitle, PCSZ pszText)
+{
+    ShowMessage(hwndOwner, pszTitle, pszText, MB_INFOSTYLE);
 }
 
 BOOL MsgYesNo(HWND hwndOwner, PCSZ pszTitle, PCSZ pszText)

@@ -11,6 +11,8 @@
 // Warning box with OK, titled pszTitle; shown with the arrow pointer, and
 // the pointer shown before comes back afterwards.
 VOID MsgError(HWND hwndOwner, PCSZ pszTitle, PCSZ pszText);
+// Information box with OK, shown as MsgError shows its box.
+VOID MsgInfo(HWND hwndOwner, PCSZ pszTitle, PCSZ pszText);
 // Question box with Yes and No; TRUE only for Yes.
 BOOL MsgYesNo(HWND hwndOwner, PCSZ pszTitle, PCSZ pszText);
 // The wait pointer, or the arrow back; there is no nesting count.

@@ -18,6 +18,7 @@
 #include "launcher/launch.h"
 #include "launcher/progentry.h"
 #include "launcher/progstore.h"
+#include "print/dialog.h"
 #include "print/queue.h"
 #include "status/status.h"
 
@@ -56,6 +57,9 @@ BOOL searchSubdirs;
 HEV hevWorkerDone;
 std::atomic<BOOL> fWorkerRunning;
 std::atomic<HWND> hwndWorkerDlg;
+HEV hevPrintDone;
+std::atomic<BOOL> fPrintRunning;
+std::atomic<HWND> hwndPrintDlg;
 COUNTRYINFO ctryInfo;
 PFNWP pfnOldFrameProc;
 FILEDLG fdlgShared;
@@ -439,6 +443,9 @@ static VOID ReleaseAll(VOID)
     if (hevWorkerDone)
         DosCloseEventSem(hevWorkerDone);
     hevWorkerDone = NULLHANDLE;
+    if (hevPrintDone)
+        DosCloseEventSem(hevPrintDone);
+    hevPrintDone = NULLHANDLE;
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
     hmq = NULLHANDLE;
@@ -483,7 +490,8 @@ BOOL StartUp(int argc, char *argv[], PULONG pulExitCode)
     if (!AllocatePathBuffers())
         return FailStartUp(pulExitCode, "Not enough memory to start Quorvane.");
     ResetCounters();
-    if (DosCreateEventSem(NULL, &hevWorkerDone, 0, FALSE) != NO_ERROR)
+    if (DosCreateEventSem(NULL, &hevWorkerDone, 0, FALSE) != NO_ERROR ||
+        DosCreateEventSem(NULL, &hevPrintDone, 0, FALSE) != NO_ERROR)
         return FailStartUp(pulExitCode, "Quorvane could not create its event semaphore.");
     ClearProgramList();
     if (!NewEmptyBuffers(apszHistory, CHISTORY, CCHPATHBUF) || !NewEmptyBuffers(apszFind, CFIND, CCHPATHBUF))
@@ -565,6 +573,9 @@ static VOID ReportUnsavedSettings(BOOL fPrograms, BOOL fHistory, BOOL fFind)
 
 ULONG ShutDown(VOID)
 {
+    // A job the program's end cuts short is discarded, and its thread has
+    // ended before anything it reads is freed.
+    StopPrinting();
     BOOL fPrograms = ProgramListSavedAtClose();
     BOOL fHistory = SaveHistory();
     BOOL fFind = SaveFindList();

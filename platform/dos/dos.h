@@ -59,6 +59,8 @@
 #define ERROR_ALREADY_POSTED 299       // DosPostEventSem: it was posted already (the post still counts)
 #define ERROR_ALREADY_RESET 300        // DosResetEventSem: it was not posted
 #define ERROR_SEM_BUSY 301             // DosCloseEventSem while a thread waits on it
+#define ERROR_INVALID_THREADID 309     // DosWaitThread: no thread of _beginthread has that id, or it is the caller
+#define ERROR_THREAD_NOT_TERMINATED 294 // DosWaitThread with DCWW_NOWAIT: the thread still runs
 #define ERROR_NLS_NO_CTRY_CODE 396     // DosQueryCtryInfo for a country other than the current one
 #define ERROR_INVALID_ADDRESS 487      // DosFreeMem of a block DosAllocMem did not give
 #define ERROR_TIMEOUT 640              // DosWaitEventSem: the time ran out
@@ -465,6 +467,17 @@ APIRET DosFreeMem(PVOID pb);
 // needs more stack than an OS/2 program asked for. Returns the thread's id
 // (the main thread is 1) or -1 when no thread could be started.
 int _beginthread(void (*pfnStart)(void *), unsigned cbStack, void *pArg);
+
+#define DCWW_WAIT 0
+#define DCWW_NOWAIT 1
+
+// Waits until the thread *ptid of _beginthread has wholly ended, its
+// thread-local data released (DCWW_WAIT), or only asks whether it has
+// (DCWW_NOWAIT: ERROR_THREAD_NOT_TERMINATED while it runs). A thread is
+// waited for once: afterwards its id is unknown (ERROR_INVALID_THREADID),
+// as is any id of a thread no one waited for once a later _beginthread has
+// found it ended. *ptid 0 (any thread) is not supported.
+APIRET DosWaitThread(PTID ptid, ULONG option);
 
 #define DC_SEM_SHARED 0x01
 #define SEM_INDEFINITE_WAIT ((ULONG)-1)

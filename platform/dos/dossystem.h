@@ -5,6 +5,7 @@
 // long directory search never blocks a thread that reads a file.
 #pragma once
 
+#include <pthread.h>
 #include <sys/types.h>
 
 #include <array>
@@ -124,6 +125,33 @@ private:
 struct FindState; // find.cpp
 class EventSem;   // threads.cpp
 
+// The threads of _beginthread, joinable so that DosWaitThread can wait
+// until one has wholly ended. Thread-safe.
+class ThreadTable {
+public:
+    // Reserves the id of a thread about to start.
+    TID Reserve();
+    // The started thread's handle; Forget drops an id whose start failed.
+    void Started(TID tid, pthread_t thread);
+    void Forget(TID tid);
+    // Called by the thread as its function returns.
+    void Ended(TID tid);
+    // Takes the thread out of the table for the caller to join: nothing
+    // when there is no such thread or, with fOnlyEnded, it still runs.
+    std::optional<pthread_t> Take(TID tid, bool fOnlyEnded, bool *running);
+    // Takes every thread that has ended and was not waited for.
+    std::vector<pthread_t> TakeEnded();
+
+private:
+    struct Entry {
+        std::optional<pthread_t> thread;
+        bool ended = false;
+    };
+    std::mutex mutex_;
+    std::map<TID, Entry> threads_;
+    TID next_ = 2; // 1 is the main thread
+};
+
 class DosSystem {
 public:
     static DosSystem &Instance();
@@ -133,6 +161,7 @@ public:
     HandleTable<FindState> &Finds() { return finds_; }
     HandleTable<EventSem> &Sems() { return sems_; }
     MemoryBlocks &Memory() { return memory_; }
+    ThreadTable &Threads() { return threads_; }
 
     // Counts the changes this process makes to files and their EAs, so that
     // a thread's cached reading of EAs knows when it is out of date.
@@ -147,6 +176,7 @@ private:
     HandleTable<FindState> finds_{2, 4096};
     HandleTable<EventSem> sems_{1, 65535};
     MemoryBlocks memory_;
+    ThreadTable threads_;
     std::atomic<uint64_t> changes_{0};
 };
 

@@ -38,18 +38,85 @@ constexpr ULONG kMaxPosts = 0xFFFF;
 struct ThreadStart {
     void (*function)(void *);
     void *argument;
+    TID tid;
 };
 
 void *RunThread(void *raw)
 {
     std::unique_ptr<ThreadStart> start(static_cast<ThreadStart *>(raw));
     start->function(start->argument);
+    DosSystem::Instance().Threads().Ended(start->tid);
     return nullptr;
 }
 
-std::atomic<int> nextThreadId{2};
+// Joins the threads that ended without anyone waiting for them, so that
+// their stacks are given back.
+void ReapEndedThreads()
+{
+    for (pthread_t thread : DosSystem::Instance().Threads().TakeEnded())
+        pthread_join(thread, nullptr);
+}
 
 } // namespace
+
+TID ThreadTable::Reserve()
+{
+    std::lock_guard lock(mutex_);
+    TID tid = next_++;
+    threads_[tid] = Entry{};
+    return tid;
+}
+
+void ThreadTable::Started(TID tid, pthread_t thread)
+{
+    std::lock_guard lock(mutex_);
+    threads_[tid].thread = thread;
+}
+
+void ThreadTable::Forget(TID tid)
+{
+    std::lock_guard lock(mutex_);
+    threads_.erase(tid);
+}
+
+void ThreadTable::Ended(TID tid)
+{
+    std::lock_guard lock(mutex_);
+    auto it = threads_.find(tid);
+    if (it != threads_.end())
+        it->second.ended = true;
+}
+
+std::optional<pthread_t> ThreadTable::Take(TID tid, bool fOnlyEnded, bool *running)
+{
+    std::lock_guard lock(mutex_);
+    *running = false;
+    auto it = threads_.find(tid);
+    if (it == threads_.end() || !it->second.thread)
+        return std::nullopt;
+    if (fOnlyEnded && !it->second.ended) {
+        *running = true;
+        return std::nullopt;
+    }
+    pthread_t thread = *it->second.thread;
+    threads_.erase(it);
+    return thread;
+}
+
+std::vector<pthread_t> ThreadTable::TakeEnded()
+{
+    std::lock_guard lock(mutex_);
+    std::vector<pthread_t> ended;
+    for (auto it = threads_.begin(); it != threads_.end();) {
+        if (it->second.ended && it->second.thread) {
+            ended.push_back(*it->second.thread);
+            it = threads_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return ended;
+}
 
 } // namespace pm::dos
 
@@ -59,23 +126,47 @@ int _beginthread(void (*pfnStart)(void *), unsigned cbStack, void *pArg)
 {
     if (!pfnStart)
         return -1;
+    ReapEndedThreads();
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0)
         return -1;
     size_t page = size_t(sysconf(_SC_PAGESIZE));
     size_t stack = std::max<size_t>(cbStack, kMinimumStack);
     stack = (stack + page - 1) / page * page;
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     pthread_attr_setstacksize(&attr, stack);
 
-    auto start = std::make_unique<ThreadStart>(ThreadStart{pfnStart, pArg});
+    ThreadTable &table = DosSystem::Instance().Threads();
+    TID tid = table.Reserve();
+    auto start = std::make_unique<ThreadStart>(ThreadStart{pfnStart, pArg, tid});
     pthread_t thread;
     int rc = pthread_create(&thread, &attr, RunThread, start.get());
     pthread_attr_destroy(&attr);
-    if (rc != 0)
+    if (rc != 0) {
+        table.Forget(tid);
         return -1;
+    }
     start.release(); // the thread owns it now
-    return nextThreadId.fetch_add(1);
+    table.Started(tid, thread);
+    return int(tid);
+}
+
+APIRET DosWaitThread(PTID ptid, ULONG option)
+{
+    if (!ptid || *ptid == 0 || (option != DCWW_WAIT && option != DCWW_NOWAIT))
+        return ptid && *ptid == 0 ? ERROR_INVALID_THREADID : ERROR_INVALID_PARAMETER;
+    bool running = false;
+    std::optional<pthread_t> thread =
+        DosSystem::Instance().Threads().Take(*ptid, option == DCWW_NOWAIT, &running);
+    if (running)
+        return ERROR_THREAD_NOT_TERMINATED;
+    if (!thread)
+        return ERROR_INVALID_THREADID;
+    if (pthread_equal(*thread, pthread_self())) {
+        pthread_detach(*thread); // a thread cannot wait for itself
+        return ERROR_INVALID_THREADID;
+    }
+    pthread_join(*thread, nullptr);
+    return NO_ERROR;
 }
 
 APIRET DosCreateEventSem(PCSZ pszName, PHEV phev, ULONG flAttr, BOOL32 fState)

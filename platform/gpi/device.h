@@ -40,6 +40,9 @@ public:
     virtual QPainter *Painter() { return nullptr; }
     // The page size of the presentation space associated with it.
     virtual void SetPageSize(QSize) {}
+    // Text is drawn one glyph per character, never joined into ligatures,
+    // so that what a document shows can be searched and copied as typed.
+    virtual bool PlainGlyphs() const { return false; }
 
     HPS associated = NULLHANDLE;
 

@@ -245,7 +245,8 @@ int DpiY(const PresSpace &ps)
     return dev ? dev->DpiY() : ScreenDpiY();
 }
 
-QFont CurrentFont(PresSpace &ps)
+// The font selected in a space, sized for its device.
+static QFont SizedFont(PresSpace &ps)
 {
     int dpiX = DpiX(ps), dpiY = DpiY(ps);
     QFont base = InPoints(DefaultFont(ps.device()), dpiY);
@@ -275,6 +276,20 @@ QFont CurrentFont(PresSpace &ps)
         font.setPointSizeF(base.pointSizeF());
     }
     return font;
+}
+
+// A printer's text is shaped without ligatures (and so without kerning);
+// scripts that cannot be written without shaping are still shaped.
+static QFont ForDevice(QFont font, const Device *dev)
+{
+    if (dev && dev->PlainGlyphs())
+        font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    return font;
+}
+
+QFont CurrentFont(PresSpace &ps)
+{
+    return ForDevice(SizedFont(ps), ps.device());
 }
 
 QFontMetrics MetricsAt(const QFont &font, int dpiX, int dpiY)

@@ -174,6 +174,19 @@ BOOL DevQueryCaps(HDC hdc, LONG lStart, LONG lCount, PLONG alArray);
 #define DEVESC_ENDDOC 8151L
 #define DEVESC_ABORTDOC 8153L
 #define DEVESC_NEWFRAME 16300L
+#define DEVESC_QUERYJOB 0x7F00L // this system's own
+
+#define CCHJOBTEXT 1024
+
+// What became of the document of a queued printer device context
+// (DEVESC_QUERYJOB, out data), valid from STARTDOC until DevCloseDC.
+typedef struct _DEVJOBINFO {
+    ULONG ulJob;                 // the job id once ENDDOC has handed it on, else 0
+    CHAR szFile[CCHJOBTEXT];     // the built-in queue's PDF file, in drive form where
+                                 // a drive holds it: the file written after ENDDOC,
+                                 // the one meant when writing failed; empty otherwise
+    CHAR szError[CCHJOBTEXT];    // why the last escape failed, in words; empty if none did
+} DEVJOBINFO, *PDEVJOBINFO;
 
 // Printer escapes: STARTDOC (in data: the document name, also the job
 // title) begins the document; NEWFRAME ends a page and starts the next;
@@ -182,8 +195,9 @@ BOOL DevQueryCaps(HDC hdc, LONG lStart, LONG lCount, PLONG alArray);
 // discards it, leaving no job and no file; it belongs on the thread that
 // drew, as another thread can only give the document up unended (its
 // memory is then not reclaimed). DEV_OK, DEVESC_ERROR on a
-// device that is not a queued printer or out of order, or when the spooler
-// refused the job.
+// device that is not a queued printer or out of order, when the print file
+// cannot be made or written whole (nothing of it is left then), or when the
+// spooler refused the job; QUERYJOB (out data: a DEVJOBINFO) then says why.
 LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, PBYTE pbInData, PLONG plOutCount, PBYTE pbOutData);
 
 #define HCAPS_CURRENT 0x0001L

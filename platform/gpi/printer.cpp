@@ -2,14 +2,18 @@
 // QPdfWriter, its forms, and the escapes that start, page, submit and
 // abort a document.
 #include "gpi/device.h"
+#include "dos/drives.h"
 #include "spl/queues.h"
 
+#include <QIODevice>
 #include <QPageLayout>
 #include <QPdfWriter>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -47,6 +51,58 @@ HCINFO FormInfo(const spl::Media &m, bool landscape, bool current)
     return h;
 }
 
+// The print file as the PDF writer sees it: its writes are gathered and
+// go to the descriptor in large pieces, and the first write that fails is
+// kept with its cause (QFile does not always keep the cause).
+class PrintFile : public QIODevice {
+public:
+    explicit PrintFile(int fd) : fd_(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    ~PrintFile() override
+    {
+        QIODevice::close();
+        ::close(fd_);
+    }
+
+    // Writes out what is gathered and flushes it to the disk; the cause of
+    // the first failure (an errno value), 0 when everything was written.
+    int Sync()
+    {
+        Drain();
+        if (error_ == 0 && ::fsync(fd_) != 0)
+            error_ = errno;
+        return error_;
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        pending_.append(data, size_t(len));
+        if (pending_.size() >= kChunk)
+            Drain();
+        return error_ == 0 ? len : -1;
+    }
+
+private:
+    static constexpr size_t kChunk = 64 * 1024;
+
+    void Drain()
+    {
+        for (size_t done = 0; error_ == 0 && done < pending_.size();) {
+            ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+            if (n < 0 && errno != EINTR)
+                error_ = errno;
+            else if (n > 0)
+                done += size_t(n);
+        }
+        pending_.clear();
+    }
+
+    int fd_;
+    int error_ = 0;
+    std::string pending_;
+};
+
 class PrinterDevice : public Device {
 public:
     PrinterDevice(LONG type, spl::Queue queue, const DRIVDATA &props)
@@ -59,6 +115,7 @@ public:
     ~PrinterDevice() override { Discard(); }
 
     QSize Size() override { return layout_.fullRectPixels(kPrinterDpi).size(); }
+    bool PlainGlyphs() const override { return true; }
     int DpiX() override { return kPrinterDpi; }
     int DpiY() override { return kPrinterDpi; }
     QPainter *Painter() override
@@ -76,19 +133,26 @@ public:
         return painter_.get();
     }
 
+    // The print file is made where the document goes (the built-in queue's
+    // folder, so that a full or read-only folder shows at once) under a
+    // hidden temporary name.
     LONG StartDoc(std::string title)
     {
         if (Type() != OD_QUEUED || writer_)
             return DEVESC_ERROR;
-        std::string folder = queue_.builtin ? spl::PdfFolder() : std::string(P_tmpdir);
+        job_ = DEVJOBINFO{};
+        title_ = std::move(title);
+        if (queue_.builtin)
+            Note(job_.szFile, ShownPath(spl::PdfFileFor(title_)));
+        std::string folder = queue_.builtin ? spl::PdfFolder() : spl::SpoolFolder();
         std::string path = folder + "/.print-XXXXXX";
         int fd = ::mkstemp(path.data());
         if (fd < 0)
-            return DEVESC_ERROR;
-        ::close(fd);
+            return Fail(queue_.builtin ? std::strerror(errno)
+                                       : "the print file cannot be made in " + folder + " (" + std::strerror(errno) + ")");
         path_ = path;
-        title_ = std::move(title);
-        writer_ = std::make_unique<QPdfWriter>(QString::fromStdString(path_));
+        file_ = std::make_unique<PrintFile>(fd);
+        writer_ = std::make_unique<QPdfWriter>(file_.get());
         writer_->setResolution(kPrinterDpi);
         writer_->setPageLayout(layout_);
         writer_->setTitle(QString::fromUtf8(title_.c_str()));
@@ -102,24 +166,36 @@ public:
         return writer_->newPage() ? DEV_OK : DEVESC_ERROR;
     }
 
-    // The job id, 0 for a document without a page, -1 when refused.
+    // The job id, 0 for a document without a page, -1 when it could not be
+    // written whole or was refused; nothing of it is left then.
     int EndDoc()
     {
         if (!writer_)
-            return -1;
+            return Fail("no document was started");
         bool drawn = painter_ != nullptr;
         if (painter_)
             painter_->end();
         painter_.reset();
         writer_.reset();
-        std::string path = std::exchange(path_, std::string());
         if (!drawn) {
-            ::unlink(path.c_str());
+            DropFile();
             return 0;
         }
-        int job = spl::SubmitJob(queue_.name, path, title_, props_);
-        return job > 0 ? job : -1;
+        if (std::string error = CloseFile(); !error.empty()) {
+            DropFile();
+            return Fail(queue_.builtin ? error : "the print file cannot be written (" + error + ")");
+        }
+        std::string path = std::exchange(path_, std::string());
+        spl::Submitted done = spl::SubmitJob(queue_.name, path, title_, props_);
+        if (!done.file.empty())
+            Note(job_.szFile, ShownPath(done.file));
+        if (done.job <= 0)
+            return Fail(done.error.empty() ? "the print server refused the job" : done.error);
+        job_.ulJob = ULONG(done.job);
+        return done.job;
     }
+
+    const DEVJOBINFO &Job() const { return job_; }
 
     void Discard()
     {
@@ -134,9 +210,7 @@ public:
             painter_->end();
         painter_.reset();
         writer_.reset();
-        if (!path_.empty())
-            ::unlink(path_.c_str());
-        path_.clear();
+        DropFile();
     }
 
     std::vector<HCINFO> Forms() const
@@ -155,15 +229,55 @@ public:
     }
 
 private:
+    static void Note(char (&field)[CCHJOBTEXT], const std::string &text)
+    {
+        size_t n = std::min(text.size(), sizeof field - 1);
+        std::memcpy(field, text.data(), n);
+        field[n] = '\0';
+    }
+
+    // The drive form a user of the program knows, else the Linux path.
+    static std::string ShownPath(const std::string &linuxPath)
+    {
+        auto drive = dos::ToDrivePath(linuxPath);
+        return drive ? *drive : linuxPath;
+    }
+
+    int Fail(const std::string &why)
+    {
+        Note(job_.szError, why);
+        return DEVESC_ERROR;
+    }
+
+    // Flushes the print file to the disk and closes it; the error that
+    // kept it from being written whole, empty when it was.
+    std::string CloseFile()
+    {
+        int error = file_->Sync();
+        file_.reset();
+        return error ? std::strerror(error) : std::string();
+    }
+
+    // Closes and removes the print file, whatever it holds.
+    void DropFile()
+    {
+        file_.reset();
+        if (!path_.empty())
+            ::unlink(path_.c_str());
+        path_.clear();
+    }
+
     spl::Queue queue_;
     DRIVDATA props_;
     spl::Media form_;
     QPageLayout layout_;
+    std::unique_ptr<PrintFile> file_; // outlives the writer, which writes into it
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QPainter> painter_;
     std::thread::id drawer_;
     std::string path_;
     std::string title_;
+    DEVJOBINFO job_{};
 };
 
 PrinterDevice *PrinterOf(HDC hdc)
@@ -218,6 +332,12 @@ LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, PBYTE pbInData, PLONG plOutCo
     }
     case DEVESC_ABORTDOC:
         dev->Discard();
+        return DEV_OK;
+    case DEVESC_QUERYJOB:
+        if (!plOutCount || !pbOutData || *plOutCount < LONG(sizeof(DEVJOBINFO)))
+            return DEVESC_ERROR;
+        std::memcpy(pbOutData, &dev->Job(), sizeof(DEVJOBINFO));
+        *plOutCount = sizeof(DEVJOBINFO);
         return DEV_OK;
     default:
         return DEVESC_NOTIMPLEMENTED;

@@ -55,11 +55,25 @@ bool StandardMedia(const std::string &name, Media *media);
 
 // The folder of the root that the built-in queue writes into (created).
 std::string PdfFolder();
+// The file the built-in queue names a document of that title by: the
+// title, made fit for a file name, with ".pdf" in PdfFolder() (when that
+// name is taken, SubmitJob numbers it).
+std::string PdfFileFor(const std::string &title);
+// Where a print server's queue writes its print file: $TMPDIR, else /tmp.
+std::string SpoolFolder();
+
+// What became of a document handed to a queue.
+struct Submitted {
+    int job = 0;       // the job id (1 for the built-in queue); 0 when refused
+    std::string file;  // the built-in queue's PDF file
+    std::string error; // why it was refused, in words
+};
+
 // Hands a finished PDF to the queue: the built-in queue moves it into its
 // folder under a free name made from the title; a CUPS queue prints it
-// with the job properties as options and the title as job name, and the
-// file is removed. Returns the job id (1 for the built-in queue) or 0.
-int SubmitJob(const std::string &queue, const std::string &pdfPath, const std::string &title,
-              const DRIVDATA &props);
+// with the job properties as options and the title as the name of the job
+// and of its document. The file at pdfPath is gone afterwards either way.
+Submitted SubmitJob(const std::string &queue, const std::string &pdfPath, const std::string &title,
+                    const DRIVDATA &props);
 
 } // namespace pm::spl

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,52 +34,108 @@ std::string FileStem(const std::string &title)
 
 // Moves the file to "<stem>.pdf", or "<stem> (2).pdf" and on when that is
 // taken; link() fails rather than replacing a file that appeared meanwhile.
-bool MoveToFreeName(const std::string &from, const std::string &folder, const std::string &stem)
+// The name it got, or the error that stopped it.
+std::string MoveToFreeName(const std::string &from, const std::string &folder, const std::string &stem,
+                           std::string *error)
 {
     for (int n = 1; n < 10000; ++n) {
         std::string to = folder + "/" + stem + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ".pdf";
         if (::link(from.c_str(), to.c_str()) == 0) {
             ::unlink(from.c_str());
-            return true;
+            return to;
         }
-        if (errno != EEXIST)
-            return false;
+        if (errno != EEXIST) {
+            *error = std::strerror(errno);
+            return {};
+        }
     }
-    return false;
+    *error = "every name for the file is taken";
+    return {};
 }
 
-int PrintWithCups(const std::string &queue, const std::string &path, const std::string &title,
-                  const DRIVDATA &props)
-{
+struct OptionsFree {
+    int count = 0;
     cups_option_t *options = nullptr;
-    int n = 0;
-    n = cupsAddIntegerOption("copies", std::clamp<int>(props.cCopies, 1, 999), n, &options);
+    ~OptionsFree() { cupsFreeOptions(count, options); }
+};
+
+// The job properties as IPP options.
+void AddOptions(const DRIVDATA &props, OptionsFree &o)
+{
+    o.count = cupsAddIntegerOption("copies", std::clamp<int>(props.cCopies, 1, 999), o.count, &o.options);
     if (props.szForm[0])
-        n = cupsAddOption("media", props.szForm, n, &options);
+        o.count = cupsAddOption("media", props.szForm, o.count, &o.options);
     const char *sides = props.lDuplex == DRIV_DUPLEX_LONG    ? CUPS_SIDES_TWO_SIDED_PORTRAIT
                         : props.lDuplex == DRIV_DUPLEX_SHORT ? CUPS_SIDES_TWO_SIDED_LANDSCAPE
                                                              : CUPS_SIDES_ONE_SIDED;
-    n = cupsAddOption("sides", sides, n, &options);
-    int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), path.c_str(), title.c_str(), n, options);
-    cupsFreeOptions(n, options);
+    o.count = cupsAddOption("sides", sides, o.count, &o.options);
+}
+
+// A job of one PDF document, both named by the title (cupsPrintFile would
+// name the document by its file). The job id, or 0 with *error set.
+int PrintWithCups(const std::string &queue, const std::string &path, const std::string &title,
+                  const DRIVDATA &props, std::string *error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "the print file cannot be read";
+        return 0;
+    }
+    OptionsFree o;
+    AddOptions(props, o);
+    int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), title.c_str(), o.count, o.options);
+    if (job <= 0) {
+        *error = cupsLastErrorString();
+        return 0;
+    }
+    bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, title.c_str(), CUPS_FORMAT_PDF, 1) ==
+                HTTP_STATUS_CONTINUE;
+    char buffer[65536];
+    while (sent && in) {
+        in.read(buffer, sizeof buffer);
+        if (in.gcount() > 0)
+            sent = cupsWriteRequestData(CUPS_HTTP_DEFAULT, buffer, size_t(in.gcount())) == HTTP_STATUS_CONTINUE;
+    }
+    sent = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str()) == IPP_STATUS_OK && sent;
+    if (!sent) {
+        *error = cupsLastErrorString();
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 0);
+        return 0;
+    }
     return job;
 }
 
 } // namespace
 
-int SubmitJob(const std::string &queue, const std::string &pdfPath, const std::string &title,
-              const DRIVDATA &props)
+std::string PdfFileFor(const std::string &title)
 {
+    return PdfFolder() + "/" + FileStem(title) + ".pdf";
+}
+
+std::string SpoolFolder()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    return tmp && tmp[0] == '/' ? tmp : "/tmp";
+}
+
+Submitted SubmitJob(const std::string &queue, const std::string &pdfPath, const std::string &title,
+                    const DRIVDATA &props)
+{
+    Submitted result;
     Queue q;
     if (!FindQueue(queue, &q)) {
-        ::unlink(pdfPath.c_str());
-        return 0;
+        result.error = "the queue " + queue + " is gone";
+    } else if (q.builtin) {
+        result.file = MoveToFreeName(pdfPath, PdfFolder(), FileStem(title), &result.error);
+        if (!result.file.empty())
+            result.job = 1;
+        else
+            result.file = PdfFileFor(title);
+    } else {
+        result.job = PrintWithCups(queue, pdfPath, title, props, &result.error);
     }
-    if (q.builtin)
-        return MoveToFreeName(pdfPath, PdfFolder(), FileStem(title)) ? 1 : 0;
-    int job = PrintWithCups(queue, pdfPath, title, props);
     ::unlink(pdfPath.c_str());
-    return job;
+    return result;
 }
 
 } // namespace pm::spl

@@ -40,6 +40,8 @@ DefaultShared No
   Allow all
 </Location>
 <Policy default>
+  # The tests read the names of their jobs back.
+  JobPrivateValues none
   <Limit All>
     Order deny,allow
   </Limit>

@@ -5,6 +5,7 @@
 // QUORVANE_TEST_OUTPUT, the folder cups-pdf writes into) to print the same
 // jobs through a private cupsd (and QUORVANE_TEST_SPOOL, where it keeps
 // the documents it received).
+#include "app/shell/lockedfs.h"
 #include "app/shell/shelltest.h"
 
 #include "filelist/addfile.h"
@@ -16,9 +17,12 @@
 #include "shell/settings.h"
 #include "status/country.h"
 
+#include <cups/cups.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -79,6 +83,126 @@ bool HasPageNumber(const std::string &page, int n)
     return std::regex_search(page, std::regex("-\\s+" + std::to_string(n) + "\\s+-"));
 }
 
+// A word of a PDF's first page and its box, in points from the top left.
+struct PdfWord {
+    std::string text;
+    double xMin, yMin, xMax, yMax;
+};
+
+std::vector<PdfWord> PdfWords(const fs::path &pdf)
+{
+    std::string xhtml = Shell("pdftotext -bbox -f 1 -l 1 " + Quote(pdf.string()) + " - 2>/dev/null");
+    std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    std::vector<PdfWord> words;
+    for (auto it = std::sregex_iterator(xhtml.begin(), xhtml.end(), word); it != std::sregex_iterator(); ++it)
+        words.push_back(PdfWord{(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
+                                std::stod((*it)[4])});
+    return words;
+}
+
+// The ruled table of a PDF's first page, drawn at kTableDpi without
+// smoothing, so that a rule of one printer pel is one dark pixel: the top
+// and bottom of the lines that run across the page (the column titles' top
+// and the body's bottom) and the x of every vertical rule, taken just above
+// the body's bottom, where a short list leaves nothing else.
+constexpr double kTableDpi = 150;
+
+struct PdfTable {
+    int top = -1, bottom = -1;
+    std::vector<int> rules;
+};
+
+PdfTable FindTable(const fs::path &pdf, const fs::path &scratch)
+{
+    Shell("pdftoppm -r " + std::to_string(int(kTableDpi)) + " -gray -aa no -aaVector no -f 1 -l 1 -singlefile " +
+          Quote(pdf.string()) + " " + Quote(scratch.string()));
+    std::ifstream in(scratch.string() + ".pgm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maxval = 0;
+    in >> magic >> width >> height >> maxval;
+    in.get();
+    std::vector<unsigned char> pels(size_t(width) * size_t(height));
+    in.read(reinterpret_cast<char *>(pels.data()), std::streamsize(pels.size()));
+    auto dark = [&](int x, int y) { return pels[size_t(y) * size_t(width) + size_t(x)] < 128; };
+    PdfTable table;
+    for (int y = 0; y < height; ++y) {
+        int n = 0;
+        for (int x = 0; x < width; ++x)
+            n += dark(x, y);
+        if (n > width / 3) {
+            if (table.top < 0)
+                table.top = y;
+            table.bottom = y;
+        }
+    }
+    if (table.bottom < 3)
+        return table;
+    for (int x = 0, y = table.bottom - 3; x < width; ++x)
+        if (dark(x, y) && (x == 0 || !dark(x - 1, y)))
+            table.rules.push_back(x);
+    return table;
+}
+
+// The words of the table that a column rule runs through: text that its
+// cell cuts off.
+std::vector<std::string> WordsAcrossRules(const fs::path &pdf, const fs::path &scratch)
+{
+    PdfTable table = FindTable(pdf, scratch);
+    EXPECT_GE(table.rules.size(), 2u) << "no ruled table found";
+    const double px = kTableDpi / 72;
+    std::vector<std::string> cut;
+    for (const PdfWord &w : PdfWords(pdf)) {
+        double yMid = (w.yMin + w.yMax) / 2 * px;
+        if (yMid < table.top || yMid > table.bottom)
+            continue;
+        for (int x : table.rules)
+            if (w.xMin * px + 1 < x && x < w.xMax * px - 1)
+                cut.push_back(w.text);
+    }
+    return cut;
+}
+
+// The name of the newest job of a print server's queue and the name of
+// the document it holds, as the server keeps them.
+std::pair<std::string, std::string> NewestJobNames(const std::string &queue)
+{
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOBS);
+    std::string uri = "ipp://localhost/printers/" + queue;
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    const char *wanted[] = {"job-id", "job-name", "document-name-supplied"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    int newest = -1, id = -1;
+    std::pair<std::string, std::string> names, job;
+    auto endJob = [&] {
+        if (id > newest) {
+            newest = id;
+            names = job;
+        }
+        id = -1;
+        job = {};
+    };
+    for (ipp_attribute_t *a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+        const char *name = ippGetName(a);
+        if (!name) {
+            endJob();
+            continue;
+        }
+        if (ippGetGroupTag(a) != IPP_TAG_JOB)
+            continue;
+        if (!strcmp(name, "job-id"))
+            id = ippGetInteger(a, 0);
+        else if (!strcmp(name, "job-name"))
+            job.first = ippGetString(a, 0, nullptr);
+        else if (!strcmp(name, "document-name-supplied"))
+            job.second = ippGetString(a, 0, nullptr);
+    }
+    endJob();
+    ippDelete(response);
+    return names;
+}
+
 std::string Env(const char *name)
 {
     const char *v = getenv(name);
@@ -123,7 +247,7 @@ protected:
     }
 
     std::string AddFile(const std::string &name, const std::string &content = "x", const std::string &comments = "",
-                        const std::string &keyPhrases = "")
+                        const std::string &keyPhrases = "", const std::string &subject = "")
     {
         fs::path path = DriveC() / name;
         std::ofstream(path) << content;
@@ -143,6 +267,11 @@ protected:
                 lines.push_back(l);
             return lines;
         };
+        if (!subject.empty()) {
+            std::vector<uint8_t> v = {0xFD, 0xFF, uint8_t(subject.size()), uint8_t(subject.size() >> 8)};
+            v.insert(v.end(), subject.begin(), subject.end());
+            EXPECT_EQ(setxattr(path.c_str(), "user..SUBJECT", v.data(), v.size(), 0), 0);
+        }
         if (!comments.empty())
             setEa("user..COMMENTS", split(comments));
         if (!keyPhrases.empty())
@@ -214,12 +343,28 @@ protected:
         WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, 0));
     }
 
+    static bool Builtin() { return Env("QUORVANE_TEST_QUEUE").empty(); }
+
+    // Answers the message box that says where the built-in queue put the
+    // PDF file, and keeps its text.
+    void AnswerPrintedNote()
+    {
+        printNote.clear();
+        if (Builtin())
+            pm::test::AnswerNextMessageBox([this](const pm::test::MessageBoxRecord &box) {
+                printNote = box.text;
+                printNoteStyle = box.flStyle;
+                return ULONG(MBID_OK);
+            });
+    }
+
     // Prints the list through the dialog and returns the pages printed.
     std::vector<std::string> PrintList(const std::string &title = "Quorvane")
     {
         OutputState before = OutputFiles();
         std::string q = queue;
         pm::test::AnswerNextDialog([q, title](HWND hwndDlg) { ChooseAndPrint(hwndDlg, q, title); });
+        AnswerPrintedNote();
         WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), MPFROM2SHORT(CMDSRC_MENU, 0));
         pdf = WaitForOutput(before);
         EXPECT_FALSE(pdf.empty()) << "no PDF was printed";
@@ -253,6 +398,8 @@ protected:
     std::string queue;
     fs::path output;
     fs::path pdf;
+    std::string printNote;
+    ULONG printNoteStyle = 0;
     bool running = false;
 };
 
@@ -285,6 +432,43 @@ TEST_F(PrintTest, ThreeShortRecordsPrintOnOnePageWithEveryColumn)
             Quote((fs::path(QUORVANE_BUILD_DIR) / "e2e" / "print-page").string()));
         EXPECT_TRUE(fs::exists(fs::path(QUORVANE_BUILD_DIR) / "e2e" / "print-page.png"));
     }
+}
+
+// Long annotations widen their columns in the list; the size, date and
+// time still show whole, and no text runs past the rules of its cell.
+TEST_F(PrintTest, EveryCellsTextStaysInsideItsCell)
+{
+    std::string comments;
+    for (int i = 0; i < 40; ++i)
+        comments += "remark" + std::to_string(i) + " ";
+    AddFile("REPORT.TXT", std::string(123456, 'r'), comments, "alpha beta gamma delta epsilon zeta eta theta",
+            "A subject that is rather long for its column in the list");
+    AddFile("SHORT.TXT");
+    auto pages = PrintList("Annotated");
+    ASSERT_EQ(pages.size(), 1u);
+    FILESTATUS3 fs3{};
+    ASSERT_EQ(DosQueryPathInfo("C:\\REPORT.TXT", FIL_STANDARD, &fs3, sizeof fs3), NO_ERROR);
+    CHAR szDate[CCHFORMATDATE], szTime[CCHFORMATDATE];
+    FormatDate(&ctryInfo, szDate, fs3.fdateLastWrite.year + 1980, fs3.fdateLastWrite.month, fs3.fdateLastWrite.day);
+    FormatTime(&ctryInfo, szTime, fs3.ftimeLastWrite.hours, fs3.ftimeLastWrite.minutes,
+               fs3.ftimeLastWrite.twosecs * 2);
+    auto row = LinesWith(pages[0], "123,456");
+    ASSERT_EQ(row.size(), 1u) << pages[0];
+    for (PCSZ value : {(PCSZ) "123,456", (PCSZ)szDate, (PCSZ)szTime})
+        EXPECT_NE(row[0].find(value), std::string::npos) << value << "\n" << row[0];
+    EXPECT_EQ(WordsAcrossRules(pdf, root / "page"), std::vector<std::string>{});
+}
+
+// Printed text is found by a search of the PDF: "fi" and "fl" are two
+// letters each, not one joined glyph.
+TEST_F(PrintTest, PrintedTextIsSearchable)
+{
+    AddFile("file0.txt");
+    AddFile("office flow.txt");
+    auto pages = PrintList("Official figures");
+    ASSERT_EQ(pages.size(), 1u);
+    for (const char *text : {"file0.txt", "office flow.txt", "Official figures", "File"})
+        EXPECT_NE(pages[0].find(text), std::string::npos) << text << "\n" << pages[0];
 }
 
 TEST_F(PrintTest, CommentsFlowAsOneParagraphAndKeyPhrasesKeepTheirLines)
@@ -394,6 +578,7 @@ TEST_F(PrintTest, NamesWithShellSignsPrintAsThemselves)
 PFNWP pfnPrintDlg;
 std::vector<LONG> positions;
 bool cancelAfterTwo = false;
+ULONG closeCount;
 
 MRESULT EXPENTRY WatchPrintDialog(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
@@ -418,6 +603,7 @@ TEST_F(PrintTest, TheSliderAdvancesTenIncrementsPerRecordOfTen)
         pfnPrintDlg = WinSubclassWindow(hwndDlg, WatchPrintDialog);
         ChooseAndPrint(hwndDlg, q, "Ten");
     });
+    AnswerPrintedNote();
     OutputState before = OutputFiles();
     ULONG result = LONGFROMMR(WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), 0));
     (void)result;
@@ -471,6 +657,208 @@ TEST_F(PrintTest, TheRememberedQueueFollowsTheDialogAndTheTitleIsKept)
     });
     WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), 0);
     EXPECT_EQ(shown, "Kept title");
+}
+
+// Threads of this process that run beside the main thread under its name:
+// those the program started (the libraries name their own threads).
+size_t ProgramThreads()
+{
+    auto name = [](const fs::path &task) {
+        std::string comm;
+        std::getline(std::ifstream(task / "comm"), comm);
+        return comm;
+    };
+    std::string main = name("/proc/self");
+    size_t n = 0;
+    for (const auto &e : fs::directory_iterator("/proc/self/task"))
+        n += name(e.path()) == main;
+    return n - 1;
+}
+
+// The program closed while it prints: the main window closed, a signal to
+// end (as from a logout), or the window closed just as the job has ended.
+// The print thread is stopped and waited for before anything it uses is
+// freed; a job cut short is discarded and leaves no file at all.
+TEST_F(PrintTest, ClosingTheProgramWhilePrintingStopsTheJobFirst)
+{
+    std::string comments;
+    for (int i = 0; i < 120; ++i)
+        comments += "word" + std::to_string(i) + " ";
+    static int closeAt;
+    struct Case {
+        const char *what;
+        int closeAfter; // progress messages; 0: once the dialog has gone
+        void (*close)();
+    } cases[] = {
+        {"the main window closed", 2, [] { WinPostMsg(hwndClient, WM_CLOSE, 0, 0); }},
+        {"a signal to end", 2, [] { raise(SIGTERM); }},
+        {"closed as the job ended", 0, [] { WinPostMsg(hwndClient, WM_CLOSE, 0, 0); }},
+    };
+    for (const Case &c : cases) {
+        if (!running)
+            Start();
+        for (int i = 0; i < 150; ++i)
+            AddFile("C" + std::to_string(i) + ".TXT", "x", c.closeAfter ? comments : "");
+        positions.clear();
+        closeAt = c.closeAfter;
+        static void (*close)();
+        close = c.close;
+        std::string q = queue;
+        pm::test::AnswerNextDialog([q](HWND hwndDlg) {
+            pfnPrintDlg = WinSubclassWindow(hwndDlg, [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+                MRESULT mr = pfnPrintDlg(hwnd, msg, mp1, mp2);
+                if (msg == WM_PRINTPROGRESS && int(++closeCount) == closeAt)
+                    close();
+                return mr;
+            });
+            closeCount = 0;
+            ChooseAndPrint(hwndDlg, q, "Closing");
+        });
+        if (!c.closeAfter)
+            AnswerPrintedNote();
+        WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), 0);
+        if (!c.closeAfter)
+            close();
+        RunMessageLoop();
+        EXPECT_EQ(ShutDown(), 0u) << c.what;
+        running = false;
+        EXPECT_EQ(ProgramThreads(), 0u) << c.what << ": the print thread outlived the program";
+        std::vector<std::string> left;
+        for (const auto &e : fs::directory_iterator(root / "PDF"))
+            left.push_back(e.path().filename());
+        if (c.closeAfter)
+            EXPECT_EQ(left, std::vector<std::string>{}) << c.what;
+        else
+            EXPECT_EQ(left, std::vector<std::string>{"Closing.pdf"}) << c.what;
+        fs::remove_all(root / "PDF");
+    }
+}
+
+// Files deleted from the disk while their list prints are printed as the
+// list holds them.
+TEST_F(PrintTest, FilesDeletedWhileTheyPrintArePrintedAsListed)
+{
+    for (int i = 0; i < 30; ++i)
+        AddFile("D" + std::to_string(i) + ".TXT");
+    static fs::path drive;
+    drive = DriveC();
+    std::string q = queue;
+    pm::test::AnswerNextDialog([q](HWND hwndDlg) {
+        pfnPrintDlg = WinSubclassWindow(hwndDlg, [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+            if (msg == WM_PRINTPROGRESS && ++closeCount == 1)
+                for (int i = 0; i < 30; ++i)
+                    fs::remove(drive / ("D" + std::to_string(i) + ".TXT"));
+            return pfnPrintDlg(hwnd, msg, mp1, mp2);
+        });
+        closeCount = 0;
+        ChooseAndPrint(hwndDlg, q, "Deleted");
+    });
+    AnswerPrintedNote();
+    OutputState before = OutputFiles();
+    WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), 0);
+    pdf = WaitForOutput(before);
+    std::string all;
+    for (const std::string &page : PdfPages(pdf))
+        all += page;
+    for (int i = 0; i < 30; ++i)
+        EXPECT_NE(all.find("D" + std::to_string(i) + ".TXT"), std::string::npos) << i;
+}
+
+// The built-in queue's file is named once the job is done; a print
+// server's job, and the document in it, carry the print title.
+TEST_F(PrintTest, TheJobIsNamedByItsTitleAndThePdfFileIsNamedToTheUser)
+{
+    AddFile("ONE.TXT");
+    PrintList("Quarterly list");
+    if (Builtin()) {
+        EXPECT_EQ(pdf.filename(), "Quarterly list.pdf");
+        auto drive = pm::dos::ToDrivePath(pdf.string());
+        ASSERT_TRUE(drive);
+        EXPECT_EQ(printNote, "The list was printed to the file " + *drive + ".");
+        EXPECT_EQ(printNoteStyle & MB_ICONASTERISK, ULONG(MB_INFORMATION)) << "a note, not a warning";
+        return;
+    }
+    auto [name, document] = NewestJobNames(queue);
+    EXPECT_EQ(name, "Quarterly list");
+    EXPECT_EQ(document, "Quarterly list");
+}
+
+// Where the print file cannot be written whole (a full disk, one with
+// 8 KB free, a read-only folder) the print fails and says so, naming the
+// built-in queue's file, and leaves nothing behind: no PDF cut short, no
+// half-written temporary file. A print server's queue writes its print file
+// into TMPDIR, where the same happens.
+TEST_F(PrintTest, APrintFileThatCannotBeWrittenFailsAndSaysSo)
+{
+    const fs::path folder = Builtin() ? root / "PDF" : root / "tmp";
+    if (!Builtin())
+        setenv("TMPDIR", folder.c_str(), 1);
+    for (int i = 0; i < 40; ++i)
+        AddFile("F" + std::to_string(i) + ".TXT", "x", "a comment long enough to take a few lines in its column");
+    struct Case {
+        const char *what;
+        size_t cbFree;
+        bool readOnly;
+        const char *reason;
+    } cases[] = {{"a full disk", 0, false, "No space left on device"},
+                 {"8 KB free", 8192, false, "No space left on device"},
+                 {"a read-only folder", 0, true, "Read-only file system"}};
+    for (const Case &c : cases) {
+        shelltest::SmallFileSystem small(folder, c.cbFree, c.readOnly);
+        if (!small.Mounted()) {
+            unsetenv("TMPDIR");
+            GTEST_SKIP() << "mounting a small file system needs root";
+        }
+        OutputState before = OutputFiles();
+        std::string q = queue;
+        pm::test::AnswerNextDialog([q](HWND hwndDlg) { ChooseAndPrint(hwndDlg, q, "Full"); });
+        std::vector<std::string> texts;
+        pm::test::AnswerNextMessageBox([&texts](const pm::test::MessageBoxRecord &box) {
+            texts.push_back(box.text);
+            return ULONG(MBID_OK);
+        });
+        ULONG result = LONGFROMMR(WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), 0));
+        (void)result;
+        ASSERT_EQ(texts.size(), 1u) << c.what;
+        std::string expected = "The list could not be printed";
+        if (Builtin()) {
+            auto drive = pm::dos::ToDrivePath((folder / "Full.pdf").string());
+            ASSERT_TRUE(drive);
+            expected += " to the file " + *drive;
+        }
+        EXPECT_EQ(texts[0].rfind(expected, 0), 0u) << c.what << ": " << texts[0];
+        EXPECT_NE(texts[0].find(c.reason), std::string::npos) << c.what << ": " << texts[0];
+        std::vector<std::string> left;
+        for (const auto &e : fs::directory_iterator(folder))
+            if (e.path().filename() != "filler")
+                left.push_back(e.path().filename());
+        EXPECT_EQ(left, std::vector<std::string>{}) << c.what;
+        EXPECT_TRUE(NewOutputFiles(before).empty()) << c.what;
+    }
+    unsetenv("TMPDIR");
+    // With room again the same job prints.
+    auto pages = PrintList("Full");
+    EXPECT_FALSE(pages.empty());
+}
+
+// A print whose title and queue cannot be remembered says so and prints.
+TEST_F(PrintTest, ATitleThatCannotBeStoredIsReportedAndTheJobPrints)
+{
+    AddFile("ONE.TXT");
+    shelltest::Immutable locked(DriveC() / "OS2");
+    if (!locked.IsSet())
+        GTEST_SKIP() << "the file system cannot make folders immutable";
+    std::vector<std::string> texts;
+    pm::test::AnswerNextMessageBox([&texts](const pm::test::MessageBoxRecord &box) {
+        texts.push_back(box.text);
+        return ULONG(MBID_OK);
+    });
+    auto pages = PrintList("Not kept");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "The settings file C:\\OS2\\Tarnwick.ini cannot be written: the print title and queue were "
+                        "not saved.");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(pages[0].find("Not kept"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Start-up and shutdown in-process on a fresh root: the command line, the
 // profile location, the settings a first start makes, what is stored at
 // shutdown, and the main window's own set-up.
+#include "lockedfs.h"
 #include "shelltest.h"
 
 #include "ids.h"
@@ -26,6 +27,7 @@
 namespace {
 
 using shelltest::Bytes;
+using shelltest::Immutable;
 using shelltest::ProfileFileValue;
 using shelltest::ProfileString;
 using shelltest::ProfileValue;
@@ -340,34 +342,6 @@ TEST_F(ShellStartupTest, AfterAFailedOpenAnotherDirectoryCanBeChosenAndTheOldFil
         SetIniLoc("C:\\OS2");
     }
 }
-
-// Makes a file or folder immutable (chattr +i) for its lifetime, so that
-// even root cannot replace or create what it names.
-class Immutable {
-public:
-    explicit Immutable(const fs::path &path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC))
-    {
-        if (fd_ < 0 || ioctl(fd_, FS_IOC_GETFLAGS, &flags_) != 0)
-            return;
-        int flags = flags_ | FS_IMMUTABLE_FL;
-        set_ = ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ~Immutable()
-    {
-        if (set_)
-            ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    Immutable(const Immutable &) = delete;
-    Immutable &operator=(const Immutable &) = delete;
-    bool IsSet() const { return set_; }
-
-private:
-    int fd_ = -1;
-    int flags_ = 0;
-    bool set_ = false;
-};
 
 TEST_F(ShellStartupTest, SettingsThatCannotBeStoredAtShutdownAreNamedAndFailTheExit)
 {

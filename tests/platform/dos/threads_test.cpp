@@ -66,6 +66,37 @@ TEST(DosThreads, WorkerPostsTheEventTheStarterWaitsFor)
     EXPECT_EQ(DosCloseEventSem(worker.done), NO_ERROR);
 }
 
+// A thread is waited for once: until it has ended DCWW_NOWAIT says it
+// runs, DCWW_WAIT returns once it has wholly ended, and the id is unknown
+// afterwards.
+TEST(DosThreads, WaitThreadWaitsOnceForAThreadToEnd)
+{
+    struct Gate {
+        HEV open = 0;
+        std::atomic<bool> ended{false};
+    } gate;
+    ASSERT_EQ(DosCreateEventSem(nullptr, &gate.open, 0, FALSE), NO_ERROR);
+    int id = _beginthread(
+        [](void *arg) {
+            auto *g = static_cast<Gate *>(arg);
+            DosWaitEventSem(g->open, SEM_INDEFINITE_WAIT);
+            g->ended = true;
+        },
+        0, &gate);
+    ASSERT_GT(id, 1);
+    TID tid = TID(id);
+    EXPECT_EQ(DosWaitThread(&tid, DCWW_NOWAIT), ERROR_THREAD_NOT_TERMINATED);
+    DosPostEventSem(gate.open);
+    EXPECT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
+    EXPECT_TRUE(gate.ended);
+    EXPECT_EQ(DosWaitThread(&tid, DCWW_WAIT), ERROR_INVALID_THREADID);
+    TID none = 0;
+    EXPECT_EQ(DosWaitThread(&none, DCWW_WAIT), ERROR_INVALID_THREADID);
+    TID unknown = 999999;
+    EXPECT_EQ(DosWaitThread(&unknown, DCWW_NOWAIT), ERROR_INVALID_THREADID);
+    DosCloseEventSem(gate.open);
+}
+
 TEST(DosThreads, WaitEndsAfterItsTimeout)
 {
     HEV hev = 0;
