@@ -35,7 +35,7 @@ extern PSZ szListFile;
 extern PSZ szStartDir;         // no drive and no leading backslash
 extern ULONG ulStartDisk;      // the drive (1 = A) szStartDir lies on
 extern PSZ findPattern;
-extern PSZ findWork;
+extern PSZ findWork;           // the Find Files dialog reads its pattern here
 extern PSZ szAddUtilityPath;
 extern PSZ szAddBrowserPath;
 extern PSZ szAddPath;
@@ -51,12 +51,7 @@ extern BOOL fClockSeconds;     // the format shows seconds (FormatShowsSeconds)
 
 extern LONG cyHScroll;        // height of a horizontal scroll bar
 extern BOOL searchSubdirs;
-extern HEV hevWorkerDone;     // posted when the search thread ends
-// TRUE while the search thread should go on: its dialog clears it to
-// cancel, the thread clears it when it ends.
-extern std::atomic<BOOL> fWorkerRunning;
-// The dialog the search thread posts its messages to.
-extern std::atomic<HWND> hwndWorkerDlg;
+// The print thread's; the search thread has its own (filelist/find.h).
 extern HEV hevPrintDone;      // posted when the print thread ends
 // TRUE while the print thread should go on: the Print dialog clears it to
 // cancel, and shutdown to stop a job the program's end cuts short.

@@ -105,24 +105,30 @@ static PCSZ FileNameOf(PCSZ pszPath)
     return pszName;
 }
 
+BOOL IsDriveName(PCSZ pszName)
+{
+    return pszName[0] && strcmp(pszName, ".") != 0 && strcmp(pszName, "..") != 0 && !strpbrk(pszName, "\\/");
+}
+
 BOOL AddFileToList(PCSZ pszPath, BOOL fInvalidate)
 {
     PCSZ pszName = FileNameOf(pszPath);
     size_t cchDir = size_t(pszName - pszPath);
     if (cchDir >= CCHMAXPATH || strlen(pszName) >= CCHMAXPATH) {
         ReportMissingFile(pszPath);
-        return TRUE;
+        return FALSE;
     }
     CHAR szDir[CCHMAXPATH];
     memcpy(szDir, pszPath, cchDir);
     szDir[cchDir] = '\0';
     PFILEREC prec = NewFileRecord(hwndList, szDir, pszName);
     if (!prec)
-        return TRUE;
+        return FALSE;
     if (!ReadFileRecord(prec, FALSE) || !InsertFileRecord(hwndList, prec, fInvalidate)) {
         FreeRecordStrings(prec);
         PRECORDCORE precc = &prec->recc;
         WinSendMsg(hwndList, CM_FREERECORD, &precc, MPFROMSHORT(1));
+        return FALSE;
     }
     return TRUE;
 }

@@ -14,10 +14,17 @@
 
 // Adds the file at the full drive path pszPath to the list, placed at the
 // end or by the sort keys while auto sort is on, and counts it in the
-// totals. A file that cannot be queried is reported and left out. Always
-// TRUE. A caller passing fInvalidate FALSE arranges and redraws the list
-// when its batch is done.
+// totals. A file that cannot be queried is reported and left out: FALSE
+// then, TRUE when the file was added. A caller passing fInvalidate FALSE
+// arranges and redraws the list when its batch is done.
 BOOL AddFileToList(PCSZ pszPath, BOOL fInvalidate);
+
+// TRUE when a name found in a folder can stand in a drive path: not empty,
+// not "." or "..", and free of the separators '\\' and '/'. A Linux name
+// holding a backslash would name another file there (name\x.txt is the
+// file x.txt of the folder name), so whoever joins a folder and a name it
+// was given checks the name here first.
+BOOL IsDriveName(PCSZ pszName);
 
 // Reads the record's file again: icon, size, date, time and annotations.
 // fInList says whether the record is counted in the totals already (a

@@ -14,7 +14,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#define SZ_TITLE "Quorvane"
 #define CCHDIRBUF (CCHMAXPATH + 1) // the walk's directory buffer: a path and a backslash
 #define CB_FINDSTACK 65536
 #define CANCEL_WAIT_MS 5000
@@ -22,14 +21,28 @@
 // into it is refused whole instead of being cut to another path.
 #define CCHPATTERNFIELD (2 * CCHMAXPATH)
 
-// Set when the search has reported a path too long to follow.
-static BOOL fReportedLongPath;
-// Set while the search is below the directory it started in.
-static BOOL fBelowStart;
-// Set from the start of a search thread until it has ended: a thread that a
-// cancelled search stopped waiting for (one held in a system call, or by a
-// message box) must end before another search may use the statics above.
-static std::atomic<BOOL> fSearchThreadAlive;
+std::atomic<BOOL> fFindRunning;
+HEV hevFindDone;
+std::atomic<HWND> hwndFindDlg;
+
+
+// One search, owned by its thread from its start to its end: what it was
+// asked, the paths it builds and what it found.
+typedef struct _SEARCH {
+    HWND hwndDlg;                // where its messages go
+    BOOL fSubdirs;
+    CHAR szPattern[CCHMAXPATH];
+    CHAR szDir[CCHDIRBUF];       // the directory searched, extended and cut back
+    CHAR szMask[CCHDIRBUF];
+    CHAR szWork[CCHDIRBUF];      // szDir with one trailing backslash, where found names go
+    ULONG cFiles;                // files added and their bytes
+    ULONG cbFiles;
+    BOOL fBelowStart;            // below the directory the search started in
+    BOOL fReportedLongPath;
+    BOOL fReportedOddName;
+    CHAR szSkipped[CCHMAXPATH];  // the first folder that could not be searched
+    ULONG cSkipped;
+} SEARCH, *PSEARCH;
 
 BOOL IsFindPattern(PCSZ pszPattern)
 {
@@ -39,24 +52,19 @@ BOOL IsFindPattern(PCSZ pszPattern)
 // ---------------------------------------------------------------------------
 // The search thread
 
-static VOID PostToDialog(ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    WinPostMsg(hwndWorkerDlg.load(), msg, mp1, mp2);
-}
-
 // The dialog frees the copy once it has shown it.
-static VOID PostDirectory(PCSZ pszDir)
+static VOID PostDirectory(PSEARCH ps)
 {
-    PSZ psz = strdup(pszDir);
-    if (psz && !WinPostMsg(hwndWorkerDlg.load(), WM_FINDDIR, psz, 0))
+    PSZ psz = strdup(ps->szDir);
+    if (psz && !WinPostMsg(ps->hwndDlg, WM_FINDDIR, psz, 0))
         free(psz);
 }
 
-static VOID ReportLongPath(PCSZ pszDir, PCSZ pszName)
+static VOID ReportLongPath(PSEARCH ps, PCSZ pszDir, PCSZ pszName)
 {
-    if (fReportedLongPath)
+    if (ps->fReportedLongPath)
         return;
-    fReportedLongPath = TRUE;
+    ps->fReportedLongPath = TRUE;
     CHAR szText[2 * CCHMAXPATH + 160];
     snprintf(szText, sizeof szText,
              "%s\\%s is longer than %d characters; it and any other path that long are skipped.", pszDir, pszName,
@@ -64,47 +72,135 @@ static VOID ReportLongPath(PCSZ pszDir, PCSZ pszName)
     MsgError(HWND_DESKTOP, SZ_TITLE, szText);
 }
 
-// findWork = the directory with one trailing backslash.
-static VOID SetWorkDirectory(PCSZ pszDir)
+// A name that no drive path can hold would name another file there, or
+// none: it is left out, and the first one of a search is named.
+static BOOL TakeDriveName(PSEARCH ps, PCSZ pszDir, PCSZ pszName)
 {
-    size_t cch = strlen(pszDir);
-    memcpy(findWork, pszDir, cch + 1);
-    if (cch == 0 || pszDir[cch - 1] != '\\')
-        strcpy(findWork + cch, "\\");
+    if (IsDriveName(pszName))
+        return TRUE;
+    if (!ps->fReportedOddName) {
+        ps->fReportedOddName = TRUE;
+        CHAR szText[2 * CCHMAXPATH + 160];
+        snprintf(szText, sizeof szText,
+                 "The name \"%s\" in %s holds a backslash, which a drive path cannot hold; it and any other such "
+                 "name are skipped.",
+                 pszName, pszDir);
+        MsgError(HWND_DESKTOP, SZ_TITLE, szText);
+    }
+    return FALSE;
 }
 
-// The matching files of the current directory, added to the list. TRUE
-// when at least one was found.
-static BOOL AddMatchingFiles(PCSZ pszMask, PULONG pcFiles, PULONG pcbFiles)
+// A folder the search could not enter or list: the walk goes on without
+// it, and the first one is named when the search ends.
+static VOID NoteSkippedFolder(PSEARCH ps, PCSZ pszDir)
+{
+    if (ps->cSkipped++ == 0)
+        snprintf(ps->szSkipped, sizeof ps->szSkipped, "%s", pszDir);
+}
+
+static VOID ReportSkippedFolders(PSEARCH ps)
+{
+    CHAR szText[CCHMAXPATH + 160];
+    ULONG cMore = ps->cSkipped - 1;
+    if (cMore == 0)
+        snprintf(szText, sizeof szText, "Error accessing %s.\nThe folder could not be searched and was skipped.",
+                 ps->szSkipped);
+    else
+        snprintf(szText, sizeof szText,
+                 "Error accessing %s.\nIt and %lu more folder%s could not be searched and were skipped.",
+                 ps->szSkipped, (unsigned long)cMore, cMore == 1 ? "" : "s");
+    MsgError(HWND_DESKTOP, SZ_TITLE, szText);
+}
+
+// The search's work path = the directory with one trailing backslash.
+static VOID SetWorkDirectory(PSEARCH ps)
+{
+    size_t cch = strlen(ps->szDir);
+    memcpy(ps->szWork, ps->szDir, cch + 1);
+    if (cch == 0 || ps->szDir[cch - 1] != '\\')
+        strcpy(ps->szWork + cch, "\\");
+}
+
+static VOID AddFoundFile(PSEARCH ps, const FILEFINDBUF3 *pffb)
+{
+    if (!TakeDriveName(ps, ps->szDir, pffb->achName))
+        return;
+    size_t cchWork = strlen(ps->szWork), cchName = strlen(pffb->achName);
+    if (cchWork + cchName >= CCHMAXPATH) {
+        ReportLongPath(ps, ps->szDir, pffb->achName);
+        return;
+    }
+    CHAR szPath[CCHMAXPATH];
+    memcpy(szPath, ps->szWork, cchWork);
+    memcpy(szPath + cchWork, pffb->achName, cchName + 1);
+    if (!AddFileToList(szPath, FALSE))
+        return;
+    ps->cFiles += 1;
+    ps->cbFiles += pffb->cbFile;
+    WinPostMsg(ps->hwndDlg, WM_FINDPROGRESS, MPFROMLONG(ps->cFiles), MPFROMLONG(ps->cbFiles));
+}
+
+// A folder listing that failed for another reason than an empty result or
+// the folder's going away: the folder cannot be read.
+static BOOL IsUnreadable(APIRET rc)
+{
+    return rc != NO_ERROR && rc != ERROR_NO_MORE_FILES && rc != ERROR_PATH_NOT_FOUND &&
+           rc != ERROR_FILE_NOT_FOUND && rc != ERROR_FILENAME_EXCED_RANGE;
+}
+
+// Adds the matching files of the current directory to the list. FALSE when
+// the directory cannot be listed; *pfAny tells whether a file was found.
+static BOOL AddMatchingFiles(PSEARCH ps, PBOOL pfAny)
 {
     HDIR hdir = HDIR_CREATE;
     FILEFINDBUF3 ffb;
     ULONG cFound = 1;
-    BOOL fAny = FALSE;
-    size_t cchDir = strlen(findWork);
-    APIRET rc = DosFindFirst(pszMask, &hdir, 0, &ffb, sizeof ffb, &cFound, FIL_STANDARD);
-    while (rc == NO_ERROR && cFound == 1 && fWorkerRunning.load()) {
-        fAny = TRUE;
-        if (cchDir + strlen(ffb.achName) >= CCHMAXPATH) {
-            ReportLongPath(findWork, ffb.achName);
-        } else {
-            CHAR szPath[CCHMAXPATH];
-            snprintf(szPath, sizeof szPath, "%s%s", findWork, ffb.achName);
-            AddFileToList(szPath, FALSE);
-            *pcFiles += 1;
-            *pcbFiles += ffb.cbFile;
-            PostToDialog(WM_FINDPROGRESS, MPFROMLONG(*pcFiles), MPFROMLONG(*pcbFiles));
-        }
+    *pfAny = FALSE;
+    APIRET rc = DosFindFirst(ps->szMask, &hdir, 0, &ffb, sizeof ffb, &cFound, FIL_STANDARD);
+    if (IsUnreadable(rc))
+        return FALSE;
+    while (rc == NO_ERROR && cFound == 1 && fFindRunning.load()) {
+        *pfAny = TRUE;
+        AddFoundFile(ps, &ffb);
         rc = DosFindNext(hdir, &ffb, sizeof ffb, &cFound);
     }
     if (hdir != HDIR_CREATE)
         DosFindClose(hdir);
-    return fAny;
+    return TRUE;
 }
 
-// Searches each subdirectory of the current directory in turn; FALSE as
-// soon as one cannot be entered.
-static BOOL SearchSubdirectories(PSZ pszDir, PCSZ pszMask, BOOL fFoundHere, PULONG pcFiles, PULONG pcbFiles)
+static BOOL SearchDirectory(PSEARCH ps);
+
+// Searches the subdirectory pszName of the directory in ps->szDir, then
+// cuts ps->szDir back to that directory (C:\SUB becomes C:, the next
+// subdirectory being entered by its full path). FALSE when the search ends.
+static BOOL SearchSubdirectory(PSEARCH ps, PCSZ pszName, BOOL fFoundHere)
+{
+    size_t cch = strlen(ps->szDir);
+    BOOL fSlash = cch > 0 && ps->szDir[cch - 1] == '\\';
+    if (!TakeDriveName(ps, ps->szDir, pszName))
+        return TRUE;
+    if (cch + (fSlash ? 0 : 1) + strlen(pszName) >= CCHMAXPATH) {
+        ReportLongPath(ps, ps->szDir, pszName);
+        return TRUE;
+    }
+    snprintf(ps->szDir + cch, CCHDIRBUF - cch, "%s%s", fSlash ? "" : "\\", pszName);
+    if (fFoundHere) {
+        WinPostMsg(hwndList, CM_INVALIDATEDETAILFIELDINFO, 0, 0);
+        WinPostMsg(hwndList, CM_ARRANGE, 0, 0);
+    }
+    BOOL fWasBelow = ps->fBelowStart;
+    ps->fBelowStart = TRUE;
+    BOOL fOk = SearchDirectory(ps);
+    ps->fBelowStart = fWasBelow;
+    PSZ pszCut = strrchr(ps->szDir + 1, '\\');
+    if (pszCut)
+        *pszCut = '\0';
+    return fOk;
+}
+
+// Searches each subdirectory of the current directory in turn.
+static BOOL SearchSubdirectories(PSEARCH ps, BOOL fFoundHere)
 {
     HDIR hdir = HDIR_CREATE;
     FILEFINDBUF3 ffb;
@@ -112,29 +208,9 @@ static BOOL SearchSubdirectories(PSZ pszDir, PCSZ pszMask, BOOL fFoundHere, PULO
     BOOL fOk = TRUE;
     APIRET rc = DosFindFirst("*", &hdir, MUST_HAVE_DIRECTORY | FILE_DIRECTORY, &ffb, sizeof ffb, &cFound,
                              FIL_STANDARD);
-    while (fOk && rc == NO_ERROR && cFound == 1 && fWorkerRunning.load()) {
-        if (ffb.achName[0] != '.') {
-            size_t cch = strlen(pszDir);
-            BOOL fSlash = cch > 0 && pszDir[cch - 1] == '\\';
-            if (cch + (fSlash ? 0 : 1) + strlen(ffb.achName) >= CCHMAXPATH) {
-                ReportLongPath(pszDir, ffb.achName);
-            } else {
-                snprintf(pszDir + cch, CCHDIRBUF - cch, "%s%s", fSlash ? "" : "\\", ffb.achName);
-                if (fFoundHere) {
-                    WinPostMsg(hwndList, CM_INVALIDATEDETAILFIELDINFO, 0, 0);
-                    WinPostMsg(hwndList, CM_ARRANGE, 0, 0);
-                }
-                BOOL fWasBelow = fBelowStart;
-                fBelowStart = TRUE;
-                fOk = SearchDirectory(pszDir, pszMask, pcFiles, pcbFiles);
-                fBelowStart = fWasBelow;
-                // Back to this directory's name (C:\SUB becomes C:); the
-                // next subdirectory is entered by its full path.
-                PSZ pszCut = strrchr(pszDir + 1, '\\');
-                if (pszCut)
-                    *pszCut = '\0';
-            }
-        }
+    while (fOk && rc == NO_ERROR && cFound == 1 && fFindRunning.load()) {
+        if (ffb.achName[0] != '.')
+            fOk = SearchSubdirectory(ps, ffb.achName, fFoundHere);
         if (fOk)
             rc = DosFindNext(hdir, &ffb, sizeof ffb, &cFound);
     }
@@ -143,80 +219,146 @@ static BOOL SearchSubdirectories(PSZ pszDir, PCSZ pszMask, BOOL fFoundHere, PULO
     return fOk;
 }
 
-BOOL SearchDirectory(PSZ pszDir, PCSZ pszMask, PULONG pcFiles, PULONG pcbFiles)
+// Searches the directory in ps->szDir. FALSE only when the directory the
+// search started in cannot be entered (reported; the search ends): a
+// subdirectory that cannot be entered or listed is noted and skipped, and
+// one removed since it was listed is no longer part of the tree.
+static BOOL SearchDirectory(PSEARCH ps)
 {
-    PostDirectory(pszDir);
-    APIRET rc = DosSetCurrentDir(pszDir);
-    // A subdirectory removed since it was listed is no longer part of the
-    // tree: the walk goes on without it.
-    if (fBelowStart && (rc == ERROR_PATH_NOT_FOUND || rc == ERROR_FILE_NOT_FOUND))
-        return TRUE;
-    if (rc != NO_ERROR) {
+    PostDirectory(ps);
+    APIRET rc = DosSetCurrentDir(ps->szDir);
+    if (rc != NO_ERROR && !ps->fBelowStart) {
         CHAR szText[CCHMAXPATH + 32];
-        snprintf(szText, sizeof szText, "Error accessing %s.", pszDir);
+        snprintf(szText, sizeof szText, "Error accessing %s.", ps->szDir);
         MsgError(HWND_DESKTOP, SZ_TITLE, szText);
         return FALSE;
     }
-    SetWorkDirectory(pszDir);
-    BOOL fFound = AddMatchingFiles(pszMask, pcFiles, pcbFiles);
-    if (!searchSubdirs)
+    if (rc != NO_ERROR) {
+        if (rc != ERROR_PATH_NOT_FOUND && rc != ERROR_FILE_NOT_FOUND)
+            NoteSkippedFolder(ps, ps->szDir);
         return TRUE;
-    return SearchSubdirectories(pszDir, pszMask, fFound, pcFiles, pcbFiles);
+    }
+    SetWorkDirectory(ps);
+    BOOL fFound = FALSE;
+    if (!AddMatchingFiles(ps, &fFound)) {
+        NoteSkippedFolder(ps, ps->szDir);
+        return TRUE;
+    }
+    if (!ps->fSubdirs)
+        return TRUE;
+    return SearchSubdirectories(ps, fFound);
 }
 
-// The directory and mask of the pattern in findWork: C:\*.TXT gives the
-// root C:\ and *.TXT; C:\OS2\*.EXE gives C:\OS2 and *.EXE.
-static VOID SplitPattern(PSZ pszDir, PSZ pszMask)
+// The directory and mask of the pattern: C:\*.TXT gives the root C:\ and
+// *.TXT; C:\OS2\*.EXE gives C:\OS2 and *.EXE.
+static VOID SplitPattern(PSEARCH ps)
 {
-    strcpy(pszDir, findWork);
-    PSZ pszLast = strrchr(pszDir, '\\');
-    strcpy(pszMask, pszLast + 1);
+    strcpy(ps->szDir, ps->szPattern);
+    PSZ pszLast = strrchr(ps->szDir, '\\');
+    strcpy(ps->szMask, pszLast + 1);
     *pszLast = '\0';
-    if (strlen(pszDir) == 2)
-        strcpy(pszDir + 2, "\\");
+    if (strlen(ps->szDir) == 2)
+        strcpy(ps->szDir + 2, "\\");
 }
 
-VOID FindThread(PVOID pvArg)
+// Walks the tree with the search drive current; what was current before is
+// current again afterwards.
+static BOOL WalkTree(PSEARCH ps)
 {
-    (void)pvArg;
+    SplitPattern(ps);
+    ULONG ulDisk = 0, ulMap = 0;
+    DosQueryCurrentDisk(&ulDisk, &ulMap);
+    ULONG ulSearchDisk = ULONG((ps->szDir[0] & ~0x20) - 'A' + 1);
+    CHAR szOldDir[CCHMAXPATH] = "\\";
+    ULONG cb = sizeof szOldDir - 1;
+    if (DosQueryCurrentDir(ulSearchDisk, (PBYTE)szOldDir + 1, &cb) != NO_ERROR)
+        szOldDir[1] = '\0';
+    DosSetDefaultDisk(ulSearchDisk);
+    BOOL fOk = SearchDirectory(ps);
+    DosSetCurrentDir(szOldDir);
+    DosSetDefaultDisk(ulDisk);
+    return fOk;
+}
+
+static VOID FindThread(PVOID pvSearch)
+{
+    PSEARCH ps = (PSEARCH)pvSearch;
     HAB habThread = WinInitialize(0);
     HMQ hmqThread = WinCreateMsgQueue(habThread, 0);
-    PSZ pszDir = (PSZ)calloc(1, CCHDIRBUF);
-    PSZ pszMask = (PSZ)calloc(1, CCHDIRBUF);
-    ULONG cFiles = 0, cbFiles = 0;
-    BOOL fOk = FALSE;
-    if (pszDir && pszMask) {
-        SplitPattern(pszDir, pszMask);
-        // What was current before is current again afterwards.
-        ULONG ulDisk = 0, ulMap = 0;
-        DosQueryCurrentDisk(&ulDisk, &ulMap);
-        ULONG ulSearchDisk = ULONG((pszDir[0] & ~0x20) - 'A' + 1);
-        CHAR szOldDir[CCHMAXPATH] = "\\";
-        ULONG cb = sizeof szOldDir - 1;
-        if (DosQueryCurrentDir(ulSearchDisk, (PBYTE)szOldDir + 1, &cb) != NO_ERROR)
-            szOldDir[1] = '\0';
-        fReportedLongPath = FALSE;
-        fBelowStart = FALSE;
-        DosSetDefaultDisk(ulSearchDisk);
-        fOk = SearchDirectory(pszDir, pszMask, &cFiles, &cbFiles);
-        DosSetCurrentDir(szOldDir);
-        DosSetDefaultDisk(ulDisk);
-    }
-    free(pszDir);
-    free(pszMask);
-    if (fWorkerRunning.load() && !fOk)
-        PostToDialog(WM_FINDFAILED, 0, 0);
+    BOOL fOk = WalkTree(ps);
+    BOOL fCancelled = !fFindRunning.load();
+    if (!fCancelled && ps->cSkipped > 0)
+        ReportSkippedFolders(ps);
+    if (!fCancelled && !fOk)
+        WinPostMsg(ps->hwndDlg, WM_FINDFAILED, 0, 0);
     else
-        PostToDialog(WM_FINDDONE, MPFROMLONG(cFiles), MPFROMLONG(cbFiles));
+        WinPostMsg(ps->hwndDlg, WM_FINDDONE, MPFROMLONG(ps->cFiles), MPFROMLONG(ps->cbFiles));
+    // From here on the thread needs no other thread: it releases what it
+    // had and ends. Whoever waits for the event may free what the search
+    // used, so posting it is the last thing the thread does.
+    free(ps);
     WinDestroyMsgQueue(hmqThread);
     WinTerminate(habThread);
-    fWorkerRunning = FALSE;
-    DosPostEventSem(hevWorkerDone);
-    fSearchThreadAlive = FALSE;
+    fFindRunning = FALSE;
+    DosPostEventSem(hevFindDone);
+}
+
+BOOL StartSearchThread(HWND hwndDlg, PCSZ pszPattern, BOOL fSubdirs)
+{
+    if (SearchThreadAlive() || strlen(pszPattern) >= CCHMAXPATH)
+        return FALSE;
+    PSEARCH ps = (PSEARCH)calloc(1, sizeof(SEARCH));
+    if (!ps)
+        return FALSE;
+    ps->hwndDlg = hwndDlg;
+    ps->fSubdirs = fSubdirs;
+    strcpy(ps->szPattern, pszPattern);
+    fFindRunning = TRUE;
+    ULONG ulPosts;
+    DosResetEventSem(hevFindDone, &ulPosts);
+    if (_beginthread(FindThread, CB_FINDSTACK, ps) == -1) {
+        free(ps);
+        fFindRunning = FALSE;
+        DosPostEventSem(hevFindDone);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// One thread walks at a time (the walk moves the process's current
+// directory): the event is reset while one runs.
+BOOL SearchThreadAlive(VOID)
+{
+    ULONG cPosts = 0;
+    return DosQueryEventSem(hevFindDone, &cPosts) == NO_ERROR && cPosts == 0;
+}
+
+VOID StopSearchThread(VOID)
+{
+    if (!SearchThreadAlive())
+        return;
+    fFindRunning = FALSE;
+    WinWaitEventSem(hevFindDone, SEM_INDEFINITE_WAIT);
 }
 
 // ---------------------------------------------------------------------------
 // The dialog
+
+// The searches this dialog started, and the closing messages (WM_FINDDONE
+// or WM_FINDFAILED from a thread) it has read. A thread posts everything
+// before its closing message, so a message belongs to the newest search
+// exactly when every earlier one has closed: what a cancelled search posts
+// late never reaches the search started after it.
+static ULONG cSearchesStarted;
+static ULONG cSearchesClosed;
+// Whether a dialog has read the closing message of the last search thread
+// started; a thread closed so has nothing left but to end.
+static BOOL fLastThreadClosed = TRUE;
+
+static BOOL FromNewestSearch(VOID)
+{
+    return cSearchesClosed + 1 == cSearchesStarted;
+}
 
 static VOID RedrawList(VOID)
 {
@@ -241,8 +383,9 @@ static VOID SetDefaultButton(HWND hwnd, ULONG idDefault)
 
 static BOOL InitFindDlg(HWND hwnd)
 {
-    fWorkerRunning = FALSE;
-    hwndWorkerDlg = hwnd;
+    fFindRunning = FALSE;
+    hwndFindDlg = hwnd;
+    cSearchesStarted = cSearchesClosed = 0;
     WinCheckButton(hwnd, ID_FINDSUBDIRS, USHORT(searchSubdirs ? 1 : 0));
     WinSetDlgItemText(hwnd, ID_FINDDIR, " ");
     WinSetDlgItemText(hwnd, ID_FINDCOUNT, " ");
@@ -271,9 +414,21 @@ static VOID RememberPattern(HWND hwnd)
     WinSendMsg(hwndPattern, LM_INSERTITEM, MPFROMSHORT(0), findPattern);
 }
 
+static VOID EndSearch(HWND hwnd)
+{
+    WinEnableWindow(WinWindowFromID(hwnd, DID_OK), TRUE);
+    WinEnableWindow(WinWindowFromID(hwnd, DID_CANCEL), TRUE);
+    EnableClose(hwnd, TRUE);
+    SetDefaultButton(hwnd, DID_CANCEL);
+    RedrawList();
+    fFindRunning = FALSE;
+}
+
 static VOID StartSearch(HWND hwnd)
 {
-    if (fSearchThreadAlive.load()) {
+    if (SearchThreadAlive() && fLastThreadClosed)
+        WinWaitEventSem(hevFindDone, SEM_INDEFINITE_WAIT);
+    if (SearchThreadAlive()) {
         MsgError(hwnd, SZ_TITLE, "The cancelled search has not ended yet. Try again in a moment.");
         return;
     }
@@ -288,10 +443,6 @@ static VOID StartSearch(HWND hwnd)
         MsgError(hwnd, SZ_TITLE, "Must be in the format: drive:\\[path\\]file mask.");
         return;
     }
-    fSearchThreadAlive = TRUE;
-    fWorkerRunning = TRUE;
-    ULONG ulPosts;
-    DosResetEventSem(hevWorkerDone, &ulPosts);
     WinEnableWindow(WinWindowFromID(hwnd, DID_OK), FALSE);
     EnableClose(hwnd, FALSE);
     RememberPattern(hwnd);
@@ -302,40 +453,53 @@ static VOID StartSearch(HWND hwnd)
     }
     WinSetDlgItemText(hwnd, ID_FINDCOUNT, "0 files, 0 bytes.");
     WinSetDlgItemText(hwnd, ID_FINDDIR, " ");
-    if (_beginthread(FindThread, CB_FINDSTACK, NULL) == -1) {
-        fWorkerRunning = FALSE;
-        fSearchThreadAlive = FALSE;
+    if (!StartSearchThread(hwnd, findWork, searchSubdirs)) {
         MsgError(hwnd, SZ_TITLE, "The search could not be started.");
-        WinPostMsg(hwnd, WM_FINDFAILED, 0, 0);
+        EndSearch(hwnd);
+        return;
     }
+    cSearchesStarted++;
+    fLastThreadClosed = FALSE;
 }
 
 // Cancel stops a running search and keeps the dialog; otherwise it closes.
 static VOID CancelSearch(HWND hwnd)
 {
-    if (!fWorkerRunning.load()) {
+    if (!fFindRunning.load()) {
         WinDismissDlg(hwnd, FALSE);
         return;
     }
-    fWorkerRunning = FALSE;
+    fFindRunning = FALSE;
     // The thread may be sending to the list: answer it while waiting.
-    WinWaitEventSem(hevWorkerDone, CANCEL_WAIT_MS);
+    WinWaitEventSem(hevFindDone, CANCEL_WAIT_MS);
     RedrawList();
-    WinPostMsg(hwnd, WM_FINDFAILED, 0, 0);
+    WinPostMsg(hwnd, WM_FINDFAILED, MPFROMLONG(cSearchesStarted), 0);
 }
 
-static VOID EndSearch(HWND hwnd)
+// A search thread's closing message.
+static VOID CloseSearch(HWND hwnd)
 {
-    WinEnableWindow(WinWindowFromID(hwnd, DID_OK), TRUE);
-    WinEnableWindow(WinWindowFromID(hwnd, DID_CANCEL), TRUE);
-    EnableClose(hwnd, TRUE);
-    SetDefaultButton(hwnd, DID_CANCEL);
-    RedrawList();
-    fWorkerRunning = FALSE;
+    BOOL fNewest = FromNewestSearch();
+    cSearchesClosed++;
+    if (!fNewest)
+        return;
+    fLastThreadClosed = TRUE;
+    EndSearch(hwnd);
+}
+
+// WM_FINDFAILED: from a thread, or from Cancel for the search it stopped.
+static VOID FailSearch(HWND hwnd, ULONG iCancelled)
+{
+    if (iCancelled == 0)
+        CloseSearch(hwnd);
+    else if (iCancelled == cSearchesStarted)
+        EndSearch(hwnd);
 }
 
 static VOID ShowProgress(HWND hwnd, ULONG cFiles, ULONG cbFiles)
 {
+    if (!FromNewestSearch())
+        return;
     CHAR szFiles[32], szBytes[32], szText[96];
     FormatNumber(&ctryInfo, szFiles, cFiles);
     FormatNumber(&ctryInfo, szBytes, cbFiles);
@@ -345,7 +509,8 @@ static VOID ShowProgress(HWND hwnd, ULONG cFiles, ULONG cbFiles)
 
 static VOID ShowDirectory(HWND hwnd, PSZ pszDir)
 {
-    WinSetDlgItemText(hwnd, ID_FINDDIR, pszDir);
+    if (FromNewestSearch())
+        WinSetDlgItemText(hwnd, ID_FINDDIR, pszDir);
     free(pszDir);
 }
 
@@ -366,8 +531,10 @@ MRESULT EXPENTRY FindFilesDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             SetDefaultButton(hwnd, DID_OK);
         return 0;
     case WM_FINDDONE:
+        CloseSearch(hwnd);
+        return 0;
     case WM_FINDFAILED:
-        EndSearch(hwnd);
+        FailSearch(hwnd, LONGFROMMP(mp1));
         return 0;
     case WM_FINDDIR:
         ShowDirectory(hwnd, (PSZ)mp1);
@@ -386,5 +553,5 @@ MRESULT EXPENTRY FindFilesDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 VOID FindFiles(HWND hwndClient)
 {
     WinDlgBox(HWND_DESKTOP, hwndClient, FindFilesDlgProc, NULLHANDLE, DLG_FINDFILES, NULL);
-    hwndWorkerDlg = NULLHANDLE;
+    hwndFindDlg = NULLHANDLE;
 }

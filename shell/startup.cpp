@@ -14,6 +14,7 @@
 #include "presspace.h"
 #include "settings.h"
 #include "filelist/filerec.h"
+#include "filelist/find.h"
 #include "filelist/listfile.h"
 #include "launcher/launch.h"
 #include "launcher/progentry.h"
@@ -54,9 +55,6 @@ PSZ apszFind[CFIND];
 ULONG msRefresh;
 LONG cyHScroll;
 BOOL searchSubdirs;
-HEV hevWorkerDone;
-std::atomic<BOOL> fWorkerRunning;
-std::atomic<HWND> hwndWorkerDlg;
 HEV hevPrintDone;
 std::atomic<BOOL> fPrintRunning;
 std::atomic<HWND> hwndPrintDlg;
@@ -440,12 +438,12 @@ static VOID ReleaseAll(VOID)
         WinDestroyWindow(hwndFrame);
     hwndFrame = hwndClient = hwndList = hwndMenu = NULLHANDLE;
     FreeProgramList();
-    if (hevWorkerDone)
-        DosCloseEventSem(hevWorkerDone);
-    hevWorkerDone = NULLHANDLE;
     if (hevPrintDone)
         DosCloseEventSem(hevPrintDone);
     hevPrintDone = NULLHANDLE;
+    if (hevFindDone)
+        DosCloseEventSem(hevFindDone);
+    hevFindDone = NULLHANDLE;
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
     hmq = NULLHANDLE;
@@ -490,9 +488,10 @@ BOOL StartUp(int argc, char *argv[], PULONG pulExitCode)
     if (!AllocatePathBuffers())
         return FailStartUp(pulExitCode, "Not enough memory to start Quorvane.");
     ResetCounters();
-    if (DosCreateEventSem(NULL, &hevWorkerDone, 0, FALSE) != NO_ERROR ||
-        DosCreateEventSem(NULL, &hevPrintDone, 0, FALSE) != NO_ERROR)
-        return FailStartUp(pulExitCode, "Quorvane could not create its event semaphore.");
+    // The search's event is posted while no search thread runs.
+    if (DosCreateEventSem(NULL, &hevPrintDone, 0, FALSE) != NO_ERROR ||
+        DosCreateEventSem(NULL, &hevFindDone, 0, TRUE) != NO_ERROR)
+        return FailStartUp(pulExitCode, "Quorvane could not create its event semaphores.");
     ClearProgramList();
     if (!NewEmptyBuffers(apszHistory, CHISTORY, CCHPATHBUF) || !NewEmptyBuffers(apszFind, CFIND, CCHPATHBUF))
         return FailStartUp(pulExitCode, "Not enough memory to start Quorvane.");
@@ -573,9 +572,11 @@ static VOID ReportUnsavedSettings(BOOL fPrograms, BOOL fHistory, BOOL fFind)
 
 ULONG ShutDown(VOID)
 {
-    // A job the program's end cuts short is discarded, and its thread has
-    // ended before anything it reads is freed.
+    // A job the program's end cuts short is discarded, and a search still
+    // walking (the session ended with its dialog up) is stopped: each
+    // thread has ended before anything it reads is freed.
     StopPrinting();
+    StopSearchThread();
     BOOL fPrograms = ProgramListSavedAtClose();
     BOOL fHistory = SaveHistory();
     BOOL fFind = SaveFindList();

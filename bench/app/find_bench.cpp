@@ -129,15 +129,9 @@ size_t PlainWalk(const std::string &dir)
 // thread meanwhile; returns the longest gap between two dispatched messages.
 double RunSearch()
 {
-    strcpy(findWork, "C:\\*.txt");
-    searchSubdirs = TRUE;
     searchDone = false;
-    fWorkerRunning = TRUE;
-    hwndWorkerDlg = hwndReceiver;
-    ULONG ulPosts;
-    DosResetEventSem(hevWorkerDone, &ulPosts);
     WinStartTimer(habBench, hwndReceiver, kTimerId, 10);
-    _beginthread(FindThread, 65536, NULL);
+    StartSearchThread(hwndReceiver, "C:\\*.txt", TRUE);
     double maxGap = 0;
     auto last = Clock::now();
     QMSG qmsg;
@@ -148,7 +142,7 @@ double RunSearch()
         last = Clock::now();
     }
     WinStopTimer(habBench, hwndReceiver, kTimerId);
-    DosWaitEventSem(hevWorkerDone, SEM_INDEFINITE_WAIT);
+    DosWaitEventSem(hevFindDone, SEM_INDEFINITE_WAIT);
     WinSendMsg(hwndList, CM_INVALIDATEDETAILFIELDINFO, 0, 0);
     WinSendMsg(hwndList, CM_ARRANGE, 0, 0);
     WinUpdateWindow(hwndList);
@@ -213,8 +207,7 @@ int main(int argc, char **argv)
     winfo.cxSplitBar = 250;
     cyHScroll = WinQuerySysValue(HWND_DESKTOP, SV_CYHSCROLL);
     cyStatusLine = 20;
-    findWork = NewPathBuffer(NULL);
-    DosCreateEventSem(NULL, &hevWorkerDone, 0, FALSE);
+    DosCreateEventSem(NULL, &hevFindDone, 0, TRUE);
     hwndList = CreateFileList(hwndClient);
     WinSetWindowPos(hwndBenchFrame, HWND_TOP, 0, 0, 800, 600, SWP_SIZE | SWP_MOVE | SWP_SHOW);
     Pump();

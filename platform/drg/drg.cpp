@@ -243,6 +243,8 @@ PDRAGINFO MakeFileDraginfo(const std::vector<std::string> &linuxPaths, RefusedFi
             drivePaths.push_back(*drive);
         else if (!drive && drive.error() == ERROR_FILENAME_EXCED_RANGE)
             refused.tooLong.push_back(path);
+        else if (!drive && drive.error() == ERROR_INVALID_NAME)
+            refused.backslash.push_back(path);
         else
             refused.offDrive.push_back(path);
     }
@@ -292,6 +294,12 @@ void ReportRefusedFiles(HWND hwndTarget, const RefusedFiles &refused)
                       : "These files' names are longer than 259 characters on their drives and cannot be dropped "
                         "here:",
                   refused.tooLong);
+    AppendRefused(text,
+                  refused.backslash.size() == 1
+                      ? "This file's name holds a backslash, which a drive path cannot hold, and cannot be dropped here:"
+                      : "These files' names hold a backslash, which a drive path cannot hold, and cannot be dropped "
+                        "here:",
+                  refused.backslash);
     std::string title;
     if (pm::win::Window *top = pm::win::TopLevelOf(pm::win::Lookup(hwndTarget)))
         title = top->text;

@@ -78,11 +78,13 @@ private:
 };
 
 // Files from another program that cannot be dropped, by Linux path: those
-// on no drive letter, and those whose drive form would pass 259 bytes.
+// on no drive letter, those whose drive form would pass 259 bytes, and
+// those whose names hold a backslash.
 struct RefusedFiles {
     std::vector<std::string> offDrive;
     std::vector<std::string> tooLong;
-    bool empty() const { return offDrive.empty() && tooLong.empty(); }
+    std::vector<std::string> backslash; // a name holding one: its drive form would name another file
+    bool empty() const { return offDrive.empty() && tooLong.empty() && backslash.empty(); }
 };
 
 // The DRAGINFO of files from another program: one DRM_OS2FILE item per

@@ -58,6 +58,8 @@ constexpr int kPlaceUrlRole = Qt::UserRole + 1;
 constexpr int kPlaceEnabledRole = Qt::UserRole + 2;
 // What a name past the longest path of the drives is told.
 constexpr const char *kTooLong = "\nThe name is longer than 259 characters.";
+// Its drive form would name another file: name\x.txt is x.txt in the folder name.
+constexpr const char *kBackslash = "\nThe name holds a backslash, which a drive path cannot hold.";
 // A dialog smaller than this shows too little of a folder to choose from.
 constexpr QSize kMinimumSize(640, 420);
 
@@ -451,8 +453,9 @@ public:
             }
             auto drive = pm::dos::ToDrivePath(Str(info.absoluteFilePath()));
             if (!drive) {
-                Refuse(Str(file) + (drive.error() == ERROR_FILENAME_EXCED_RANGE
-                                        ? kTooLong
+                Refuse(Str(file) + (drive.error() == ERROR_FILENAME_EXCED_RANGE ? kTooLong
+                                    : drive.error() == ERROR_INVALID_NAME
+                                        ? kBackslash
                                         : "\nThe file lies on no drive, so it cannot be chosen here. "
                                           "Choose a file on one of the drives in the side bar."));
                 return;

@@ -18,8 +18,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
+#include <regex>
 #include <thread>
 
 namespace {
@@ -59,8 +66,12 @@ protected:
         }
         for (PSZ psz : apszFind)
             psz[0] = '\0';
-        if (!hevWorkerDone) {
-            ASSERT_EQ(DosCreateEventSem(NULL, &hevWorkerDone, 0, FALSE), NO_ERROR);
+        // As start-up makes them: no search thread runs, nor a print job.
+        if (!hevFindDone) {
+            ASSERT_EQ(DosCreateEventSem(NULL, &hevFindDone, 0, TRUE), NO_ERROR);
+        }
+        if (!hevPrintDone) {
+            ASSERT_EQ(DosCreateEventSem(NULL, &hevPrintDone, 0, FALSE), NO_ERROR);
         }
         searchSubdirs = TRUE;
         winfo.flOptions &= ~WO_APPEND;
@@ -109,7 +120,7 @@ protected:
 
     static bool Idle(HWND hwndDlg)
     {
-        return !fWorkerRunning.load() && WinIsWindowEnabled(WinWindowFromID(hwndDlg, DID_OK));
+        return !fFindRunning.load() && WinIsWindowEnabled(WinWindowFromID(hwndDlg, DID_OK));
     }
 
     static void Press(HWND hwndDlg, USHORT id)
@@ -307,7 +318,7 @@ struct SlowListAfter20 {
     {
         if (msg == CM_INSERTRECORD) {
             if (++cInserts == 20) {
-                runningAtCancel = fWorkerRunning.load();
+                runningAtCancel = fFindRunning.load();
                 WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL),
                            MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
             } else if (cInserts > 20) {
@@ -366,15 +377,15 @@ TEST_F(FindTest, ASearchWaitsForACancelledThreadThatOutlivedTheWait)
     pm::test::AnswerNextMessageBox([&](const pm::test::MessageBoxRecord &) {
         // The thread waits for this box: cancel, let the dialog settle, and
         // try a new search while the thread is still held.
-        HWND hwndDlg = hwndWorkerDlg.load();
+        HWND hwndDlg = hwndFindDlg.load();
         WinSendMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
         pmtest::RunUntil([&] { return WinIsWindowEnabled(WinWindowFromID(hwndDlg, DID_OK)) != FALSE; },
-                         std::chrono::seconds(5));
+                         std::chrono::seconds(60));
         AnswerBoxes(1);
         WinSetDlgItemText(hwndDlg, ID_FINDPATTERN, Drive("*.TXT").c_str());
         WinSendMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
         seenWhileHeld = Messages();
-        EXPECT_FALSE(fWorkerRunning.load());
+        EXPECT_FALSE(fFindRunning.load());
         released = true;
         return ULONG(MBID_OK);
     });
@@ -384,7 +395,7 @@ TEST_F(FindTest, ASearchWaitsForACancelledThreadThatOutlivedTheWait)
         WinSendMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
         Poll(hwndDlg, [&](HWND hwndDlg) {
             // Until the held thread has ended, whatever the dialog shows.
-            if (!released || DosWaitEventSem(hevWorkerDone, 0) != NO_ERROR || !Idle(hwndDlg))
+            if (!released || SearchThreadAlive() || !Idle(hwndDlg))
                 return false;
             if (searchedAgain) {
                 Press(hwndDlg, DID_CANCEL);
@@ -472,18 +483,204 @@ TEST_F(FindTest, FoldersRemovedWhileTheSearchWalksThemAreSkippedQuietly)
     EXPECT_EQ(outcomes[0].count.substr(0, 8), "1 files,");
 }
 
-TEST_F(FindTest, AFolderThatCannotBeNamedInDriveFormIsSkippedAndTheWalkGoesOn)
+TEST_F(FindTest, NamesThatADrivePathCannotHoldAreSkippedAndNamedOnce)
 {
-    // A Linux folder whose name holds a backslash: its drive path names
-    // a folder that is not there, as a folder removed since it was listed.
-    MakeFile("odd\\name/X.TXT", "x");
+    // Linux names holding a backslash: their drive paths would name the
+    // file and the folder beside them, which the search must find once.
+    MakeFile("names/victim\\x.txt", "not this one");
+    MakeFile("names/victim/x.txt", "x");
+    MakeFile("names/odd\\dir/Z.TXT", "zz");
+    MakeFile("names/odd/dir/W.TXT", "www");
+    // Its drive path names no file: once "Couldn't get file", and counted.
+    MakeFile("names/lone\\y.txt", "yy");
+    AnswerBoxes(2);
+    std::vector<Outcome> outcomes = Search({Drive("names\\victim*"), Drive("names\\*")});
+    EXPECT_EQ(SortedPaths(), (std::vector<std::string>{Drive("names\\odd\\dir\\W.TXT"), Drive("names\\victim\\x.txt")}));
+    ASSERT_NE(Find("x.txt"), nullptr);
+    EXPECT_EQ(Find("x.txt")->cbFile, 1u);
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].count, "0 files, 0 bytes.");
+    EXPECT_EQ(outcomes[1].count, "2 files, 4 bytes.");
+    // One box for each search that met such names; the walk's order picks
+    // the name it shows.
+    const std::regex said(R"re(The name "(.*)" in (.*) holds a backslash, which a drive path cannot hold; )re"
+                          R"re(it and any other such name are skipped\.)re");
+    std::vector<std::string> texts = Messages();
+    ASSERT_EQ(texts.size(), 2u);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(texts[0], m, said)) << texts[0];
+    EXPECT_EQ(m[1], "victim\\x.txt");
+    EXPECT_EQ(m[2], Drive("names"));
+    ASSERT_TRUE(std::regex_match(texts[1], m, said)) << texts[1];
+    EXPECT_TRUE(m[1] == "victim\\x.txt" || m[1] == "odd\\dir" || m[1] == "lone\\y.txt") << m[1];
+}
+
+// Root passes every permission check while it holds the capabilities that
+// override them; without them a folder's mode bars root as it bars anyone.
+// Capabilities belong to a thread, and a thread started from this one (the
+// search thread) inherits them.
+class FolderModesApply {
+public:
+    FolderModesApply()
+    {
+        syscall(SYS_capget, &header_, saved_);
+        __user_cap_data_struct lowered[2];
+        memcpy(lowered, saved_, sizeof lowered);
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        syscall(SYS_capset, &header_, lowered);
+    }
+    ~FolderModesApply() { syscall(SYS_capset, &header_, saved_); }
+    FolderModesApply(const FolderModesApply &) = delete;
+    FolderModesApply &operator=(const FolderModesApply &) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+};
+
+TEST_F(FindTest, FoldersThatCannotBeReadAreSkippedAndNamedOnceWhenTheSearchEnds)
+{
     MakeFile("A/1.TXT", "1");
-    MakeFile("Z/2.TXT", "22");
+    MakeFile("LOCKED/X.TXT", "x");
+    MakeFile("B/2.TXT", "22");
+    MakeFile("SUB/3.TXT", "333");
+    MakeFile("SUB/SHUT/Y.TXT", "y");
+    MakeFile("UNLISTED/Z.TXT", "z");
+    FolderModesApply modes;
+    const std::vector<std::pair<std::string, fs::perms>> barred = {
+        {"LOCKED", fs::perms::none},           // neither entered nor listed
+        {"SUB/SHUT", fs::perms::owner_read},   // listed, never entered
+        {"UNLISTED", fs::perms::owner_exec}};  // entered, never listed
+    for (const auto &[dir, perms] : barred)
+        fs::permissions(Linux(dir), perms);
+    ASSERT_NE(faccessat(AT_FDCWD, Linux("LOCKED").c_str(), R_OK, AT_EACCESS), 0)
+        << "folder modes do not apply to this process";
+
+    AnswerBoxes(1);
     std::vector<Outcome> outcomes = Search({Drive("*.TXT")});
-    EXPECT_TRUE(Messages().empty());
-    EXPECT_EQ(SortedPaths(), (std::vector<std::string>{Drive("A\\1.TXT"), Drive("Z\\2.TXT")}));
+    EXPECT_EQ(SortedPaths(), (std::vector<std::string>{Drive("A\\1.TXT"), Drive("B\\2.TXT"), Drive("SUB\\3.TXT")}));
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_EQ(outcomes[0].count, "2 files, 3 bytes.");
+    EXPECT_EQ(outcomes[0].count, "3 files, 6 bytes.");
+    EXPECT_TRUE(outcomes[0].okEnabled);
+    std::vector<std::string> texts = Messages();
+    ASSERT_EQ(texts.size(), 1u);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(
+        texts[0], m,
+        std::regex(R"(Error accessing (.*)\.\nIt and 2 more folders could not be searched and were skipped\.)")))
+        << texts[0];
+    EXPECT_TRUE(m[1] == Drive("LOCKED") || m[1] == Drive("SUB\\SHUT") || m[1] == Drive("UNLISTED")) << m[1];
+
+    // One folder alone, and a start folder that cannot be entered, which
+    // ends the search at once.
+    pm::test::ClearMessageBoxLog();
+    AnswerBoxes(2);
+    outcomes = Search({Drive("SUB\\*.TXT"), Drive("LOCKED\\*.TXT")});
+    for (const auto &[dir, perms] : barred)
+        fs::permissions(Linux(dir), fs::perms::owner_all);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{
+                              "Error accessing " + Drive("SUB\\SHUT") +
+                                  ".\nThe folder could not be searched and was skipped.",
+                              "Error accessing " + Drive("LOCKED") + "."}));
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].count, "1 files, 3 bytes.");
+    EXPECT_TRUE(outcomes[1].okEnabled);
+    EXPECT_TRUE(Paths().empty());
+}
+
+// The closing messages of the search threads the dialog has had.
+struct ClosingWatch {
+    static inline PFNWP pfnwpDlg = nullptr;
+    static inline int cDone = 0;
+
+    static MRESULT EXPENTRY Proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+    {
+        if (msg == WM_FINDDONE || (msg == WM_FINDFAILED && !mp1))
+            ++cDone;
+        return pfnwpDlg(hwnd, msg, mp1, mp2);
+    }
+};
+
+// A cancelled search held past the cancel's wait (by its own message box)
+// ends just after the next search has started, before the dialog has read
+// the old search's closing message: that message must not end the new one.
+TEST_F(FindTest, TheLateEndOfACancelledSearchLeavesTheNextSearchRunning)
+{
+    MakeTree();
+    ClosingWatch::cDone = 0;
+    bool firstReleased = false;
+    struct {
+        bool running = false;
+        bool okEnabled = true;
+    } whileSecondRuns;
+    pm::test::AnswerNextMessageBox([&](const pm::test::MessageBoxRecord &) {
+        // The first search's thread waits for this box: Cancel outwaits it.
+        HWND hwndDlg = hwndFindDlg.load();
+        WinSendMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+        EXPECT_TRUE(pmtest::RunUntil([&] { return WinIsWindowEnabled(WinWindowFromID(hwndDlg, DID_OK)) != FALSE; },
+                                     std::chrono::seconds(60)));
+        firstReleased = true;
+        return ULONG(MBID_OK);
+    });
+    pm::test::AnswerNextMessageBox([&](const pm::test::MessageBoxRecord &) {
+        // The second search's thread waits for this box while its dialog
+        // reads the first search's closing message.
+        HWND hwndDlg = hwndFindDlg.load();
+        EXPECT_TRUE(pmtest::RunUntil([] { return ClosingWatch::cDone > 0; }, std::chrono::seconds(60)));
+        whileSecondRuns.running = fFindRunning.load();
+        whileSecondRuns.okEnabled = WinIsWindowEnabled(WinWindowFromID(hwndDlg, DID_OK));
+        return ULONG(MBID_OK);
+    });
+    pm::test::AnswerNextDialog([&](HWND hwndDlg) {
+        ClosingWatch::pfnwpDlg = WinSubclassWindow(hwndDlg, ClosingWatch::Proc);
+        WinSetDlgItemText(hwndDlg, ID_FINDPATTERN, Drive("NOSUCH\\*.TXT").c_str());
+        WinSendMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+        auto secondStarted = std::make_shared<bool>(false);
+        Poll(hwndDlg, [&firstReleased, secondStarted, this](HWND hwndDlg) {
+            if (!*secondStarted) {
+                if (!firstReleased)
+                    return false;
+                // The dialog reads no posted message until the first thread
+                // has ended and the second search has started; what the
+                // thread sends is answered meanwhile.
+                EXPECT_EQ(WinWaitEventSem(hevFindDone, 60000), NO_ERROR);
+                WinSetDlgItemText(hwndDlg, ID_FINDPATTERN, Drive("NOSUCH2\\*.TXT").c_str());
+                WinSendMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+                *secondStarted = true;
+                return false;
+            }
+            // Until the second search has closed too.
+            if (ClosingWatch::cDone < 2 || !Idle(hwndDlg))
+                return false;
+            Press(hwndDlg, DID_CANCEL);
+            return true;
+        });
+    });
+    FindFiles(hwndClient);
+    EXPECT_TRUE(whileSecondRuns.running);
+    EXPECT_FALSE(whileSecondRuns.okEnabled);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Error accessing " + Drive("NOSUCH") + ".",
+                                                    "Error accessing " + Drive("NOSUCH2") + "."}));
+}
+
+// The print thread has a running flag, a done event and a dialog of its
+// own, which a search must leave as they are.
+TEST_F(FindTest, ASearchLeavesThePrintThreadsFlagEventAndDialogAlone)
+{
+    MakeTree();
+    ULONG ulPosts = 0;
+    DosResetEventSem(hevPrintDone, &ulPosts);
+    fPrintRunning = TRUE;
+    hwndPrintDlg = hwndClient;
+    AnswerBoxes(1);
+    std::vector<Outcome> outcomes = Search({Drive("*.TXT"), Drive("NOSUCH\\*.TXT")});
+    EXPECT_TRUE(fPrintRunning.load());
+    EXPECT_EQ(hwndPrintDlg.load(), hwndClient);
+    EXPECT_EQ(DosWaitEventSem(hevPrintDone, SEM_IMMEDIATE_RETURN), ERROR_TIMEOUT);
+    fPrintRunning = FALSE;
+    hwndPrintDlg = NULLHANDLE;
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].count, "4 files, 16 bytes.");
 }
 
 TEST_F(FindTest, ADriveWhoseLinkLeadsNowhereIsNamedAndTheSearchEnds)

@@ -190,6 +190,23 @@ TEST_F(DragDropTest, DroppedFilesReplaceTheListWhenAppendIsOff)
     EXPECT_EQ(listTotalBytes, 15u);
 }
 
+TEST_F(DragDropTest, ANameThatADrivePathCannotHoldIsRefusedAndNamed)
+{
+    // victim\x.txt in drive form would be the file x.txt of the folder
+    // victim beside it.
+    MakeFile("names/victim\\x.txt", "not this one");
+    MakeFile("names/victim/x.txt", "x");
+    std::string odd = Linux("names/victim\\x.txt").string();
+    AnswerBoxes(1);
+    pm::test::DropFiles(hwndList, 5, 5, {odd, Linux("names/victim/x.txt").string()});
+    // The refusal is told once the drop is over.
+    EXPECT_TRUE(pmtest::RunUntil([] { return !pm::test::MessageBoxLog().empty(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(Paths(), std::vector<std::string>{Drive("names\\victim\\x.txt")});
+    EXPECT_EQ(listTotalBytes, 1u);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"This file's name holds a backslash, which a drive path cannot "
+                                                   "hold, and cannot be dropped here:\n" + odd});
+}
+
 TEST_F(DragDropTest, TheSelectionOrElseThePointersRecordIsDragged)
 {
     PFILEREC precA = AddFile("a.txt", "a", false);

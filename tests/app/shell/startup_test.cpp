@@ -743,7 +743,7 @@ TEST_F(ShellStartupTest, BuffersStartWithTheirInitialTexts)
     EXPECT_STREQ(szStartDir, "OS2");
     EXPECT_EQ(msRefresh, 10000u) << "a first start builds the default program list";
     EXPECT_TRUE(searchSubdirs);
-    EXPECT_NE(hevWorkerDone, NULLHANDLE);
+    EXPECT_NE(hevPrintDone, NULLHANDLE);
     EXPECT_NE(hpsClient, NULLHANDLE);
     EXPECT_NE(hwndList, NULLHANDLE);
     EXPECT_EQ(WinWindowFromID(hwndClient, ID_LISTWND), hwndList);

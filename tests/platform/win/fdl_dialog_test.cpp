@@ -268,13 +268,16 @@ TEST_F(FileDialogTest, CancelLeavesFullFileAsItWas)
 
 TEST_F(FileDialogTest, RefusedNamesKeepTheDialogOpen)
 {
-    // A file outside every drive (this root has no Z: for /), a missing
-    // file where only existing ones may be chosen, a drive that does not
-    // exist, a path too long: each is reported, and the dialog waits for a
-    // better name.
+    // A file outside every drive (this root has no Z: for /), a name that
+    // no drive path can hold, a missing file where only existing ones may
+    // be chosen, a drive that does not exist, a path too long: each is
+    // reported, and the dialog waits for a better name.
     testroot::WriteFile(root.base + "/outside.txt", "x");
+    // Its drive form would be the file x.txt of a folder "odd".
+    testroot::WriteFile(root.c + "/LISTS/odd\\x.txt", "x");
     std::vector<std::pair<std::string, std::string>> refusals = {
         {root.base + "/outside.txt", "no drive"},
+        {root.c + "/LISTS/odd\\x.txt", "holds a backslash, which a drive path cannot hold"},
         {"missing.txt", "does not exist"},
         {"Q:\\x.txt", "no such drive"},
         // An existing folder and a name that together pass 259 characters.
