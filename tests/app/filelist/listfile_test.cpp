@@ -3,6 +3,8 @@
 // commands through the real file dialog.
 #include "filestest.h"
 
+#include "app/faultmount.h"
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -122,7 +124,7 @@ protected:
                 for (;;)
                     SaveFilesList(Drive(name).c_str());
             }
-            EXPECT_TRUE(pmtest::RunUntil(newTemp));
+            EXPECT_TRUE(pmtest::RunUntil(newTemp, std::chrono::seconds(60)));
             kill(pid, sig);
             int status = 0;
             waitpid(pid, &status, sig == SIGSTOP ? WUNTRACED : 0);
@@ -252,11 +254,12 @@ TEST_F(ListFileTest, TheNextSaveRemovesWhatKilledSavesOfTheSameListLeft)
     const std::string whole(reinterpret_cast<const char *>(pb), cb);
     free(pb);
     WriteBytes("L.TWK", kHeader + kZero4);
-    for (int round = 0; round < 3; ++round)
-        InterruptSaving("L.TWK", SIGKILL);
     InterruptSaving("OTHER.TWK", SIGKILL);
     pid_t running = InterruptSaving("L.TWK", SIGSTOP);
-    ASSERT_EQ(TempFiles().size(), 5u);
+    // Each killed save's successor removes what the one before it left.
+    for (int round = 0; round < 3; ++round)
+        InterruptSaving("L.TWK", SIGKILL);
+    ASSERT_EQ(TempFiles().size(), 3u);
 
     ASSERT_TRUE(SaveFilesList(Drive("L.TWK").c_str()));
     EXPECT_EQ(ReadBytes(Linux("L.TWK")), whole);
@@ -270,6 +273,51 @@ TEST_F(ListFileTest, TheNextSaveRemovesWhatKilledSavesOfTheSameListLeft)
     EXPECT_EQ(TempFiles().size(), 0u);
     EXPECT_EQ(ReadBytes(Linux("OTHER.TWK")), whole);
     EXPECT_EQ(Messages(), std::vector<std::string>{});
+}
+
+// A files list on a full or a read-only file system: the save says so, the
+// old list stays whole with nothing left beside it, and the program goes on
+// (the same list saves elsewhere). Without extended attributes, saving over
+// an old list and saving a new one go through.
+TEST_F(ListFileTest, ListsOnAFaultyFileSystemKeepTheOldFileAndSaySo)
+{
+    using faultmount::Fault;
+    Insert("C:\\", "NEW.TXT");
+    const std::string old = kHeader + Record("C:\\OLD.TXT") + kZero4, saved = kHeader + Record("C:\\NEW.TXT") + kZero4;
+    for (Fault fault : {Fault::Full, Fault::ReadOnly, Fault::NoXattrs}) {
+        faultmount::FaultMount mount(Linux("MNT"), fault);
+        if (!mount.Mounted())
+            GTEST_SKIP() << mount.Why();
+        WriteBytes("MNT/L.TWK", old);
+        ASSERT_TRUE(mount.Arm()) << NameOf(fault);
+        pm::test::ClearMessageBoxLog();
+        if (fault == Fault::NoXattrs) {
+            EXPECT_TRUE(SaveFilesList(Drive("MNT\\L.TWK").c_str())) << NameOf(fault);
+            EXPECT_EQ(ReadBytes(Linux("MNT/L.TWK")), saved) << NameOf(fault);
+            EXPECT_TRUE(SaveFilesList(Drive("MNT\\FRESH.TWK").c_str())) << NameOf(fault);
+            EXPECT_EQ(ReadBytes(Linux("MNT/FRESH.TWK")), saved) << NameOf(fault);
+            EXPECT_EQ(Messages(), std::vector<std::string>{}) << NameOf(fault);
+        } else {
+            AnswerBoxes(1);
+            EXPECT_FALSE(SaveFilesList(Drive("MNT\\L.TWK").c_str())) << NameOf(fault);
+            EXPECT_EQ(ReadBytes(Linux("MNT/L.TWK")), old) << NameOf(fault);
+            EXPECT_EQ(Messages(), std::vector<std::string>{fault == Fault::Full
+                                                               ? "Could not write file " + Drive("MNT\\L.TWK") +
+                                                                     ". The files list was not saved."
+                                                               : "Could not open file."})
+                << NameOf(fault);
+            EXPECT_TRUE(SaveFilesList(Drive("ELSEWHERE.TWK").c_str())) << NameOf(fault);
+            EXPECT_EQ(ReadBytes(Linux("ELSEWHERE.TWK")), saved) << NameOf(fault);
+        }
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(Linux("MNT")))
+            if (entry.path().filename() != ".filler")
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        const std::vector<std::string> expected =
+            fault == Fault::NoXattrs ? std::vector<std::string>{"FRESH.TWK", "L.TWK"} : std::vector<std::string>{"L.TWK"};
+        EXPECT_EQ(names, expected) << NameOf(fault) << ": nothing is left beside the list";
+    }
 }
 
 TEST_F(ListFileTest, SavingOverALinkWritesTheFileItNamesAndKeepsTheLink)

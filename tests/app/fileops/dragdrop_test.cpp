@@ -246,7 +246,9 @@ TEST_F(DragDropTest, FilesMovedByAFileManagerLeaveTheList)
     EXPECT_EQ(listFileCount, 1u);
     EXPECT_EQ(listTotalBytes, 1u);
     EXPECT_EQ(QuerySelectedCount(hwndList), 0u);
+    AnswerBoxes(2);
     Command(IDM_REFRESH);
+    pm::test::ClearHandlers();
     EXPECT_EQ(Messages(), std::vector<std::string>{});
     EXPECT_EQ(Names(), std::vector<std::string>{"stays.txt"});
 }
