@@ -27,6 +27,10 @@ static PDRAGINFO pdinfoDiscarded = NULL;
 // records alone.
 static BOOL fTargetHere = FALSE;
 
+// The DRAGINFO of the list's own drag while DrgDrag runs: pdinfoCurrent is
+// taken over by the drag-over of the list itself as the pointer crosses it.
+static PDRAGINFO pdinfoListDrag = NULL;
+
 static VOID SetProgressTitle(PCSZ pszAction, PCSZ pszPath)
 {
     CHAR szTitle[CCHNAMEBUF + 64];
@@ -152,12 +156,12 @@ MRESULT StartListDrag(PCNRDRAGINIT pcdi)
         SetListDragitem(pdinfo, precPointer, 0);
         SetListDragimage(&pdimg[0], precPointer, 3);
     }
-    pdinfoCurrent = pdinfo;
+    pdinfoCurrent = pdinfoListDrag = pdinfo;
     if (!DrgDrag(hwndClient, pdinfo, pdimg, cItems, VK_ENDDRAG, NULL)) {
         DrgDeleteDraginfoStrHandles(pdinfo);
         DrgFreeDraginfo(pdinfo);
     }
-    pdinfoCurrent = NULL;
+    pdinfoCurrent = pdinfoListDrag = NULL;
     free(pdimg);
     return 0;
 }
@@ -166,11 +170,11 @@ MRESULT StartListDrag(PCNRDRAGINIT pcdi)
 // message names is only trusted while it is one of the dragged ones.
 static PDRAGITEM FindDraggedItem(PFILEREC prec)
 {
-    if (!pdinfoCurrent || !prec)
+    if (!pdinfoListDrag || !prec)
         return NULL;
-    ULONG cItems = DrgQueryDragitemCount(pdinfoCurrent);
+    ULONG cItems = DrgQueryDragitemCount(pdinfoListDrag);
     for (ULONG i = 0; i < cItems; i++) {
-        PDRAGITEM pditem = DrgQueryDragitemPtr(pdinfoCurrent, i);
+        PDRAGITEM pditem = DrgQueryDragitemPtr(pdinfoListDrag, i);
         if (pditem->hwndItem == hwndClient && pditem->ulItemID == (uintptr_t)prec)
             return pditem;
     }
@@ -181,7 +185,7 @@ static PDRAGITEM FindDraggedItem(PFILEREC prec)
 // which would name a file that is no longer there, leaves the list.
 MRESULT EndDraggedItem(PFILEREC prec, ULONG flResult)
 {
-    if (fTargetHere || !pdinfoCurrent || pdinfoCurrent->usOperation != DO_MOVE ||
+    if (fTargetHere || !pdinfoListDrag || pdinfoListDrag->usOperation != DO_MOVE ||
         !(flResult & DMFL_TARGETSUCCESSFUL))
         return 0;
     PDRAGITEM pditem = FindDraggedItem(prec);

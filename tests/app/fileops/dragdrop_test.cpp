@@ -237,7 +237,9 @@ TEST_F(DragDropTest, FilesMovedByAFileManagerLeaveTheList)
     EXPECT_EQ(Names(), (std::vector<std::string>{"away.txt", "also.txt", "stays.txt"}));
     EXPECT_EQ(listFileCount, 3u);
 
+    // The pointer leaves over the list itself, as a drag out does.
     DragFrom(away, [&](pm::test::DragDriver &drag) {
+        drag.Over(hwndList, 10, 10);
         for (const char *name : {"away.txt", "also.txt"})
             fs::rename(Linux(name), driveD / "Elsewhere" / name);
         drag.DropOnOtherProgram(DO_MOVE);

@@ -443,6 +443,7 @@ TEST_F(ShellStartupTest, SettingsOnAFaultyFileSystemKeepTheOldFileAndSaySo)
         WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SETTINGS), 0);
         EXPECT_TRUE(WinIsWindowVisible(hwndFrame)) << NameOf(fault) << ": the program goes on";
         strcpy(apszHistory[0], "C:\\lists\\new.twk");
+        strcpy(apszFind[0], "C:\\*.new");
         if (fails)
             AnswerBox(MBID_OK);
         Close();
@@ -465,7 +466,8 @@ TEST_F(ShellStartupTest, SettingsOnAFaultyFileSystemKeepTheOldFileAndSaySo)
         }
         std::vector<std::string> left;
         for (const auto &entry : fs::directory_iterator(folder))
-            if (entry.path().filename() != "Tarnwick.ini" && entry.path().filename() != ".filler")
+            if (entry.path().filename() != "Tarnwick.ini" && entry.path().filename() != ".Tarnwick.ini.lock" &&
+                entry.path().filename() != ".filler")
                 left.push_back(entry.path().filename().string());
         EXPECT_EQ(left, std::vector<std::string>{}) << NameOf(fault) << ": no temporary file is left";
     }
