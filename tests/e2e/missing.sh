@@ -15,14 +15,9 @@ trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; stop_x; rm -rf "$root"' EX
 export QUORVANE_ROOT="$root"
 mkdir -p "$root/drive_c/LISTS"
 list="$root/drive_c/LISTS/GONE.TWK"
-python3 - "$list" <<'PY'
-import sys
-with open(sys.argv[1], "wb") as f:
-    f.write(b"Tarnwick\x01\x00\x01\x00" + bytes(16))
-    for i in range(100000):
-        f.write(bytes(4) + b"C:\\RENAMED\\FILE%06d.TXT\x00" % i)
-    f.write(bytes(4))
-PY
+perl -e 'print "Tarnwick\x01\x00\x01\x00", "\0" x 16;
+    printf("\0\0\0\0C:\\RENAMED\\FILE%06d.TXT\0", $_) for 0 .. 99999;
+    print "\0" x 4' >"$list"
 
 "$program" 'C:\LISTS\GONE.TWK' >"$E2E_OUT/missing.log" 2>&1 &
 pid=$!
