@@ -24,11 +24,52 @@ BOOL ReadAnnotations(PCSZ pszPath, PSZ *ppszSubject, PSZ *ppszComments, PSZ *pps
 // ---------------------------------------------------------------------------
 // Records
 
+// While a list is opened or refreshed, the files that cannot be got are
+// asked about one by one until the user says No; those left out after that
+// are counted and told once at the end.
+static BOOL fInBatch = FALSE;
+static BOOL fReportMissing = TRUE;
+static ULONG cUnreported = 0;
+
+VOID BeginMissingFileReports(VOID)
+{
+    fInBatch = TRUE;
+    fReportMissing = TRUE;
+    cUnreported = 0;
+}
+
+VOID EndMissingFileReports(VOID)
+{
+    fInBatch = FALSE;
+    if (cUnreported == 0 || QuitRequested())
+        return;
+    CHAR szText[96];
+    if (cUnreported == 1)
+        strcpy(szText, "1 more file couldn't be got and was left out.");
+    else
+        snprintf(szText, sizeof szText, "%lu more files couldn't be got and were left out.",
+                 (unsigned long)cUnreported);
+    MsgError(HWND_DESKTOP, SZ_TITLE, szText);
+}
+
 static VOID ReportMissingFile(PCSZ pszPath)
 {
-    CHAR szText[CCHMAXPATH + 64];
-    snprintf(szText, sizeof szText, "Couldn't get file %s.", pszPath);
-    MsgError(HWND_DESKTOP, SZ_TITLE, szText);
+    CHAR szText[CCHMAXPATH + 128];
+    if (!fInBatch) {
+        snprintf(szText, sizeof szText, "Couldn't get file %s.", pszPath);
+        MsgError(HWND_DESKTOP, SZ_TITLE, szText);
+        return;
+    }
+    if (!fReportMissing || QuitRequested()) {
+        cUnreported++;
+        return;
+    }
+    snprintf(szText, sizeof szText,
+             "Couldn't get file %s.\n\nReport each further file that cannot be got? No leaves them out without a "
+             "message.",
+             pszPath);
+    // No, Escape, closing the box and an ending program all stop the boxes.
+    fReportMissing = MsgYesNo(HWND_DESKTOP, SZ_TITLE, szText);
 }
 
 // A record's file is gone: out of the totals it goes; the caller removes it.
@@ -136,8 +177,10 @@ BOOL AddFileToList(PCSZ pszPath, BOOL fInvalidate)
 VOID RefreshAllRecords(VOID)
 {
     HWND hwndCnr = hwndList;
+    BeginMissingFileReports();
     PFILEREC prec = NextRecord(hwndCnr, NULL);
-    while (prec) {
+    // An ending program stops at once; the records not read yet stay.
+    while (prec && !QuitRequested()) {
         // The next record is found while the current one still stands.
         PFILEREC precNext = NextRecord(hwndCnr, prec);
         if (!ReadFileRecord(prec, TRUE)) {
@@ -149,6 +192,7 @@ VOID RefreshAllRecords(VOID)
     }
     WinSendMsg(hwndCnr, CM_ARRANGE, 0, 0);
     WinSendMsg(hwndCnr, CM_INVALIDATEDETAILFIELDINFO, 0, 0);
+    EndMissingFileReports();
 }
 
 // ---------------------------------------------------------------------------

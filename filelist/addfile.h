@@ -40,8 +40,16 @@ BOOL ReadFileRecord(PFILEREC prec, BOOL fInList);
 // strings unchanged) when the EAs could not be read.
 BOOL ReadAnnotations(PCSZ pszPath, PSZ *ppszSubject, PSZ *ppszComments, PSZ *ppszKeyPhrases);
 
+// Between these, a file that cannot be got is reported with a question
+// ("Couldn't get file %s." and whether to report the next ones too); after
+// a No the others are left out without a box, and the end tells how many.
+// Opening a files list and refreshing are such batches. Main thread only.
+VOID BeginMissingFileReports(VOID);
+VOID EndMissingFileReports(VOID);
+
 // Command 616: reads every record's file again and removes the records of
-// files that are gone. The caller shows the wait pointer.
+// files that are gone, as one batch of reports. An ending program (WM_QUIT
+// waiting) stops it at once. The caller shows the wait pointer.
 VOID RefreshAllRecords(VOID);
 
 // Command 602: the Add File dialog, then each chosen file added; the list

@@ -10,6 +10,7 @@
 #include "shell/settings.h"
 #include "app/globals.h"
 
+#include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -99,28 +100,97 @@ static VOID ReportWriteFailure(PCSZ pszName)
     MsgError(hwndClient, SZ_TITLE, szText);
 }
 
+// A save writes under a hidden name beside the list that carries the saving
+// process's id and a check value of the list's name:
+// "<folder>.~twk<process id>.<check>.<n>.tmp". A save killed midway leaves
+// its file behind; the next save of the same list removes those whose
+// process has ended, never one of a process that still runs (it may be
+// writing it) nor one of another list.
+#define SZ_TEMPPREFIX ".~twk"
+
+// The length of the folder part of a path, separator included.
+static size_t FolderLength(PCSZ pszName)
+{
+    size_t cch = 0;
+    for (size_t i = 0; pszName[i]; i++)
+        if (pszName[i] == '\\' || pszName[i] == '/' || pszName[i] == ':')
+            cch = i + 1;
+    return cch;
+}
+
+// FNV-1a over the list's own name in upper case, as names are found
+// without regard to case.
+static ULONG CheckOfListName(PCSZ pszName)
+{
+    ULONG ulCheck = 2166136261u;
+    for (PCSZ psz = pszName + FolderLength(pszName); *psz; psz++)
+        ulCheck = (ulCheck ^ (UCHAR)toupper((UCHAR)*psz)) * 16777619u;
+    return ulCheck;
+}
+
+static PID QueryProcessId(VOID)
+{
+    PPIB ppib = NULL;
+    DosGetInfoBlocks(NULL, &ppib);
+    return ppib ? ppib->pib_ulpid : 0;
+}
+
 // A hidden name beside pszName for the new file while it is written; FALSE
 // when it would not fit a path.
 static BOOL MakeTempName(PCSZ pszName, ULONG ulUnique, PSZ pszTemp)
 {
-    PCSZ pszBase = pszName;
-    for (PCSZ psz = pszName; *psz; psz++)
-        if (*psz == '\\' || *psz == '/' || *psz == ':')
-            pszBase = psz + 1;
-    int cch = snprintf(pszTemp, CCHMAXPATH, "%.*s.~twk%08lX.tmp", int(pszBase - pszName), pszName,
+    int cch = snprintf(pszTemp, CCHMAXPATH, "%.*s" SZ_TEMPPREFIX "%lu.%08lX.%lu.tmp", int(FolderLength(pszName)),
+                       pszName, (unsigned long)QueryProcessId(), (unsigned long)CheckOfListName(pszName),
                        (unsigned long)ulUnique);
     return cch > 0 && cch < CCHMAXPATH;
+}
+
+// Whether a name found beside the list is the temporary file of a save of
+// the same list by a process that has ended.
+static BOOL IsStaleTempFile(PCSZ pszFound, ULONG ulCheck)
+{
+    unsigned long ulPid = 0, ulFoundCheck = 0, ulUnique = 0;
+    int cchMatched = 0;
+    if (sscanf(pszFound, SZ_TEMPPREFIX "%lu.%8lx.%lu.tmp%n", &ulPid, &ulFoundCheck, &ulUnique, &cchMatched) != 3 ||
+        cchMatched == 0 || pszFound[cchMatched] != '\0')
+        return FALSE;
+    return ulFoundCheck == ulCheck && ulPid != QueryProcessId() &&
+           DosVerifyPidTid(PID(ulPid), 1) == ERROR_INVALID_PROCID;
+}
+
+static VOID RemoveStaleTempFiles(PCSZ pszName)
+{
+    size_t cchFolder = FolderLength(pszName);
+    CHAR szPath[CCHMAXPATH];
+    if (cchFolder + sizeof SZ_TEMPPREFIX "*.tmp" > CCHMAXPATH)
+        return;
+    snprintf(szPath, sizeof szPath, "%.*s" SZ_TEMPPREFIX "*.tmp", int(cchFolder), pszName);
+    ULONG ulCheck = CheckOfListName(pszName);
+    HDIR hdir = HDIR_CREATE;
+    FILEFINDBUF3 ffb;
+    ULONG cFound = 1;
+    APIRET rc = DosFindFirst(szPath, &hdir, FILE_HIDDEN | FILE_READONLY | FILE_ARCHIVED, &ffb, sizeof ffb, &cFound,
+                             FIL_STANDARD);
+    if (rc != NO_ERROR)
+        return;
+    while (rc == NO_ERROR) {
+        if (IsStaleTempFile(ffb.achName, ulCheck) && cchFolder + strlen(ffb.achName) < CCHMAXPATH) {
+            snprintf(szPath, sizeof szPath, "%.*s%s", int(cchFolder), pszName, ffb.achName);
+            DosDelete(szPath);
+        }
+        cFound = 1;
+        rc = DosFindNext(hdir, &ffb, sizeof ffb, &cFound);
+    }
+    DosFindClose(hdir);
 }
 
 // Creates a new temporary file beside pszName; its name in pszTemp.
 static APIRET CreateTempFile(PCSZ pszName, PSZ pszTemp, PHFILE phf)
 {
     static ULONG ulCounter;
-    ULONG ulMs = 0;
-    DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &ulMs, sizeof ulMs);
     APIRET rc = ERROR_OPEN_FAILED;
     for (int iTry = 0; iTry < 16 && rc == ERROR_OPEN_FAILED; iTry++) {
-        if (!MakeTempName(pszName, ulMs * 16 + ++ulCounter, pszTemp))
+        if (!MakeTempName(pszName, ++ulCounter, pszTemp))
             return ERROR_FILENAME_EXCED_RANGE;
         ULONG ulAction = 0;
         rc = DosOpen(pszTemp, phf, &ulAction, 0, FILE_NORMAL, OPEN_ACTION_FAIL_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
@@ -174,6 +244,7 @@ BOOL SaveFilesList(PCSZ pszName)
     }
     CHAR szTemp[CCHMAXPATH];
     HFILE hf = NULLHANDLE;
+    RemoveStaleTempFiles(pszName);
     if (CreateTempFile(pszName, szTemp, &hf) != NO_ERROR) {
         free(pb);
         ReportOpenFailure();
@@ -203,9 +274,12 @@ BOOL SaveFilesList(PCSZ pszName)
 // ---------------------------------------------------------------------------
 // Opening
 
+// An ending program adds no more: a list of many files would otherwise keep
+// it from ending for as long as the reading takes.
 static VOID AddListedFile(PCSZ pszPath, PVOID)
 {
-    AddFileToList(pszPath, FALSE);
+    if (!QuitRequested())
+        AddFileToList(pszPath, FALSE);
 }
 
 // The whole file in one malloc'ed block; NULL (reported) when it cannot be
@@ -266,7 +340,9 @@ BOOL OpenFilesList(PCSZ pszName)
     if (!pb)
         return FALSE;
     ULONG cTooLong = 0;
+    BeginMissingFileReports();
     ULONG ulRead = ParseFilesList(pb, cb, AddListedFile, NULL, &cTooLong);
+    EndMissingFileReports();
     free(pb);
     if (ulRead == LISTFILE_NOTALIST) {
         MsgError(hwndClient, SZ_TITLE, "Not a Quorvane file.");
@@ -362,10 +438,7 @@ static VOID ClearUnlessAppending(VOID)
 // (the dialog then opens where it was last used) without a current list.
 static VOID MakeListMask(PSZ pszMask)
 {
-    size_t cchFolder = 0;
-    for (size_t i = 0; szListFile[i]; i++)
-        if (szListFile[i] == '\\' || szListFile[i] == '/' || szListFile[i] == ':')
-            cchFolder = i + 1;
+    size_t cchFolder = FolderLength(szListFile);
     if (cchFolder + sizeof SZ_LISTMASK > CCHMAXPATH)
         cchFolder = 0;
     memcpy(pszMask, szListFile, cchFolder);

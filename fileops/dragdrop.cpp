@@ -21,6 +21,16 @@ PDRAGINFO pdinfoCurrent = NULL;
 // records the first one already freed.
 static PDRAGINFO pdinfoDiscarded = NULL;
 
+// Whether a target of this program (a folder that asks to render, a
+// printer, the shredder) took the drag under way: what it does to the files
+// is followed as it is done, so its end of the conversation leaves the
+// records alone.
+static BOOL fTargetHere = FALSE;
+
+// The DRAGINFO of the list's own drag while DrgDrag runs: pdinfoCurrent is
+// taken over by the drag-over of the list itself as the pointer crosses it.
+static PDRAGINFO pdinfoListDrag = NULL;
+
 static VOID SetProgressTitle(PCSZ pszAction, PCSZ pszPath)
 {
     CHAR szTitle[CCHNAMEBUF + 64];
@@ -122,6 +132,7 @@ MRESULT StartListDrag(PCNRDRAGINIT pcdi)
     if (!pcdi->pRecord)
         return 0;
     pdinfoDiscarded = NULL;
+    fTargetHere = FALSE;
     PFILEREC precPointer = (PFILEREC)pcdi->pRecord;
     ULONG cItems = CountSelectedRecords(hwndList);
     BOOL fSelection = cItems > 0;
@@ -145,13 +156,44 @@ MRESULT StartListDrag(PCNRDRAGINIT pcdi)
         SetListDragitem(pdinfo, precPointer, 0);
         SetListDragimage(&pdimg[0], precPointer, 3);
     }
-    pdinfoCurrent = pdinfo;
+    pdinfoCurrent = pdinfoListDrag = pdinfo;
     if (!DrgDrag(hwndClient, pdinfo, pdimg, cItems, VK_ENDDRAG, NULL)) {
         DrgDeleteDraginfoStrHandles(pdinfo);
         DrgFreeDraginfo(pdinfo);
     }
-    pdinfoCurrent = NULL;
+    pdinfoCurrent = pdinfoListDrag = NULL;
     free(pdimg);
+    return 0;
+}
+
+// The item of the drag under way that names prec, or NULL: a record that a
+// message names is only trusted while it is one of the dragged ones.
+static PDRAGITEM FindDraggedItem(PFILEREC prec)
+{
+    if (!pdinfoListDrag || !prec)
+        return NULL;
+    ULONG cItems = DrgQueryDragitemCount(pdinfoListDrag);
+    for (ULONG i = 0; i < cItems; i++) {
+        PDRAGITEM pditem = DrgQueryDragitemPtr(pdinfoListDrag, i);
+        if (pditem->hwndItem == hwndClient && pditem->ulItemID == (uintptr_t)prec)
+            return pditem;
+    }
+    return NULL;
+}
+
+// A file manager moved the file itself and does not say where: the record,
+// which would name a file that is no longer there, leaves the list.
+MRESULT EndDraggedItem(PFILEREC prec, ULONG flResult)
+{
+    if (fTargetHere || !pdinfoListDrag || pdinfoListDrag->usOperation != DO_MOVE ||
+        !(flResult & DMFL_TARGETSUCCESSFUL))
+        return 0;
+    PDRAGITEM pditem = FindDraggedItem(prec);
+    if (!pditem)
+        return 0;
+    pditem->ulItemID = 0;
+    RemoveOneRecord(hwndList, prec);
+    WinSendMsg(hwndList, CM_ARRANGE, 0, 0);
     return 0;
 }
 
@@ -241,6 +283,7 @@ static BOOL RenderFile(PDRAGTRANSFER pdxfer, PSZ pszSource, PSZ pszTarget)
 
 MRESULT RenderDraggedFile(PDRAGTRANSFER pdxfer)
 {
+    fTargetHere = TRUE;
     SetWaitPointer(TRUE);
     PSZ pszSource = (PSZ)malloc(CCHNAMEBUF);
     PSZ pszTarget = (PSZ)malloc(CCHNAMEBUF);
@@ -260,6 +303,7 @@ MRESULT RenderDraggedFile(PDRAGTRANSFER pdxfer)
 
 MRESULT PrepareDraggedPrint(PDRAGITEM pditem)
 {
+    fTargetHere = TRUE;
     SetWaitPointer(TRUE);
     PFILEREC prec = (PFILEREC)pditem->ulItemID;
     pditem->hstrSourceName = DrgAddStrHandle(prec->pszFileName);
@@ -281,6 +325,7 @@ static VOID DiscardFile(PFILEREC prec)
 
 MRESULT DiscardDraggedFiles(PDRAGINFO pdinfo)
 {
+    fTargetHere = TRUE;
     if (pdinfo == pdinfoDiscarded)
         return (MRESULT)DRR_SOURCE;
     if (!MsgYesNo(HWND_DESKTOP, SZ_TITLE, "Delete selected files from your hard drive ?"))

@@ -9,6 +9,8 @@
 
 #include "os2.h"
 
+#include "filelist/filerec.h"
+
 // The DRAGINFO of the drag or drop under way, from access to free.
 extern PDRAGINFO pdinfoCurrent;
 
@@ -20,6 +22,10 @@ MRESULT DropOnList(PCNRDRAGINFO pcdi);
 // CN_INITDRAG: drags the selected records, or the record under the pointer
 // when none is selected. 0.
 MRESULT StartListDrag(PCNRDRAGINIT pcdi);
+// DM_ENDCONVERSATION of a dragged record: when another program moved its
+// file itself (the drag's operation DO_MOVE, DMFL_TARGETSUCCESSFUL), the
+// record leaves the list and its totals. 0.
+MRESULT EndDraggedItem(PFILEREC prec, ULONG flResult);
 // DM_RENDER: copies or moves the item's file to the render-to name and
 // tells the target by DM_RENDERCOMPLETE. FALSE.
 MRESULT RenderDraggedFile(PDRAGTRANSFER pdxfer);

@@ -7,6 +7,7 @@
 #include "filelist/filerec.h"
 #include "shell/helpers.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #define SZ_NOCONNECTION "Error getting Workplace connection."
@@ -46,6 +47,29 @@ static VOID QueryFullPath(PFILEREC pRecord, PSZ pszPath)
     strncat(pszPath, pRecord->pszFileName, CCHPATHBUF - 1 - strlen(pszPath));
 }
 
+// A file the Workplace found and could not open, named with the reason;
+// the opener's own failure is the one the user can mend.
+static VOID ReportNotOpened(HWND hwndOwner, PCSZ pszPath)
+{
+    LONG lExitStatus = 0;
+    CHAR szReason[96];
+    switch (WinQueryObjectError(&lExitStatus)) {
+    case WPERR_NO_OPENER:
+        strcpy(szReason, "no program that opens files is installed.");
+        break;
+    case WPERR_OPENER_FAILED:
+        snprintf(szReason, sizeof szReason, "the program that opens files reported a failure (exit status %ld).",
+                 (long)lExitStatus);
+        break;
+    default:
+        strcpy(szReason, "the Workplace could not open it.");
+        break;
+    }
+    CHAR szText[CCHPATHBUF + sizeof szReason + 32];
+    snprintf(szText, sizeof szText, "Couldn't open %s: %s", pszPath, szReason);
+    MsgError(hwndOwner, SZ_TITLE, szText);
+}
+
 VOID OpenSelectedObjects(HWND hwndOwner, USHORT idCommand)
 {
     PCSZ pszSetup = idCommand == IDM_WPSSETTINGS ? "OPEN=SETTINGS" : "OPEN=DEFAULT";
@@ -56,7 +80,7 @@ VOID OpenSelectedObjects(HWND hwndOwner, USHORT idCommand)
         HOBJECT hobj = WinQueryObject(szPath);
         if (hobj == NULLHANDLE)
             MsgError(hwndOwner, SZ_TITLE, SZ_NOCONNECTION);
-        else
-            WinSetObjectData(hobj, pszSetup);
+        else if (!WinSetObjectData(hobj, pszSetup))
+            ReportNotOpened(hwndOwner, szPath);
     }
 }

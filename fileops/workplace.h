@@ -12,6 +12,7 @@ VOID OpenSystemObject(HWND hwndOwner, PCSZ pszObjectId);
 PCSZ SystemObjectOfCommand(USHORT idCommand);
 
 // Opens each selected file's object: its settings for the WPS settings
-// command, its default view for WPS open. A file the Workplace cannot find
-// gets a message and the others are still opened.
+// command, its default view for WPS open. A file the Workplace cannot find,
+// or cannot open (no opener, or one that fails), gets a message naming it
+// and the reason, and the others are still opened.
 VOID OpenSelectedObjects(HWND hwndOwner, USHORT idCommand);

@@ -118,10 +118,11 @@ MRESULT EXPENTRY MainClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return (MRESULT)TRUE;
     case DM_RENDER:
         return RenderDraggedFile((PDRAGTRANSFER)mp1);
+    case DM_ENDCONVERSATION:
+        return EndDraggedItem((PFILEREC)mp1, LONGFROMMP(mp2));
     case DM_RENDERFILE:
     case DM_DRAGFILECOMPLETE:
     case DM_RENDERCOMPLETE:
-    case DM_ENDCONVERSATION:
         return 0;
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);

@@ -2,6 +2,8 @@
 // and string lists.
 #include "helpers.h"
 
+#include "app/globals.h"
+
 #include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
@@ -39,6 +41,12 @@ BOOL MsgYesNo(HWND hwndOwner, PCSZ pszTitle, PCSZ pszText)
 VOID SetWaitPointer(BOOL fOn)
 {
     WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, fOn ? SPTR_WAIT : SPTR_ARROW, FALSE));
+}
+
+BOOL QuitRequested(VOID)
+{
+    QMSG qmsg;
+    return WinPeekMsg(hab, &qmsg, NULLHANDLE, WM_QUIT, WM_QUIT, PM_NOREMOVE);
 }
 
 VOID SetMenuCheck(HWND hwndClient, USHORT idItem, BOOL fChecked)

@@ -17,6 +17,10 @@ VOID MsgInfo(HWND hwndOwner, PCSZ pszTitle, PCSZ pszText);
 BOOL MsgYesNo(HWND hwndOwner, PCSZ pszTitle, PCSZ pszText);
 // The wait pointer, or the arrow back; there is no nesting count.
 VOID SetWaitPointer(BOOL fOn);
+
+// Whether the program is asked to end (a WM_QUIT waits, as after SIGTERM):
+// a long loop of the main thread asks between units of work and stops.
+BOOL QuitRequested(VOID);
 // Checks or clears item idItem (in any submenu) of the menu of the main
 // client hwndClient's frame.
 VOID SetMenuCheck(HWND hwndClient, USHORT idItem, BOOL fChecked);

@@ -31,11 +31,15 @@ int PidFd(pid_t pid)
 #endif
 }
 
-void WaitBlocking(pid_t pid)
+void WaitBlocking(pid_t pid, OnExit onExit)
 {
-    std::thread([pid] {
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    std::thread([pid, onExit = std::move(onExit)] {
+        int status = 0;
+        pid_t done;
+        while ((done = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        if (done == pid && onExit)
+            onExit(status);
     }).detach();
 }
 
@@ -49,15 +53,15 @@ public:
         return *reaper;
     }
 
-    void Add(pid_t pid)
+    void Add(pid_t pid, OnExit onExit)
     {
         if (wake_ < 0) {
-            WaitBlocking(pid);
+            WaitBlocking(pid, std::move(onExit));
             return;
         }
         {
             std::lock_guard lock(mu_);
-            incoming_.push_back(pid);
+            incoming_.push_back({pid, -1, std::move(onExit)});
         }
         uint64_t one = 1;
         while (write(wake_, &one, sizeof one) < 0 && errno == EINTR) {
@@ -68,6 +72,7 @@ private:
     struct Child {
         pid_t pid;
         int fd;
+        OnExit onExit;
     };
 
     Reaper() : wake_(eventfd(0, EFD_CLOEXEC))
@@ -81,17 +86,17 @@ private:
         uint64_t count;
         while (read(wake_, &count, sizeof count) < 0 && errno == EINTR) {
         }
-        std::vector<pid_t> pids;
+        std::vector<Child> added;
         {
             std::lock_guard lock(mu_);
-            pids.swap(incoming_);
+            added.swap(incoming_);
         }
-        for (pid_t pid : pids) {
-            int fd = PidFd(pid);
-            if (fd >= 0)
-                children.push_back({pid, fd});
+        for (Child &child : added) {
+            child.fd = PidFd(child.pid);
+            if (child.fd >= 0)
+                children.push_back(std::move(child));
             else
-                WaitBlocking(pid);
+                WaitBlocking(child.pid, std::move(child.onExit));
         }
     }
 
@@ -107,11 +112,16 @@ private:
                 continue;
             std::vector<Child> running;
             for (size_t i = 0; i < children.size(); ++i) {
-                if ((fds[i + 1].revents & (POLLIN | POLLHUP)) && waitpid(children[i].pid, nullptr, WNOHANG) != 0) {
+                int status = 0;
+                pid_t done = 0;
+                if ((fds[i + 1].revents & (POLLIN | POLLHUP)) &&
+                    (done = waitpid(children[i].pid, &status, WNOHANG)) != 0) {
                     close(children[i].fd);
+                    if (done == children[i].pid && children[i].onExit)
+                        children[i].onExit(status);
                     continue;
                 }
-                running.push_back(children[i]);
+                running.push_back(std::move(children[i]));
             }
             children.swap(running);
             if (fds[0].revents & POLLIN)
@@ -121,14 +131,14 @@ private:
 
     int wake_;
     std::mutex mu_;
-    std::vector<pid_t> incoming_;
+    std::vector<Child> incoming_;
 };
 
 } // namespace
 
-void Reap(pid_t pid)
+void Reap(pid_t pid, OnExit onExit)
 {
-    Reaper::Get().Add(pid);
+    Reaper::Get().Add(pid, std::move(onExit));
 }
 
 } // namespace pm::app

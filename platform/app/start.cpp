@@ -141,7 +141,7 @@ std::vector<std::string> SplitParameters(std::string_view params)
     return words;
 }
 
-pid_t Spawn(const std::vector<std::string> &argv, const std::string &cwd)
+pid_t Spawn(const std::vector<std::string> &argv, const std::string &cwd, OnExit onExit)
 {
     if (argv.empty() || !IsFolder(cwd))
         return 0;
@@ -150,7 +150,7 @@ pid_t Spawn(const std::vector<std::string> &argv, const std::string &cwd)
         return 0;
     pid_t pid = setup.Start(argv);
     if (pid > 0)
-        Reap(pid);
+        Reap(pid, std::move(onExit));
     return pid;
 }
 

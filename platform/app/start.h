@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,12 +30,17 @@ std::string FindProgram(std::string_view name);
 std::optional<std::vector<std::string>> SessionCommand(ULONG progc, const std::string &exe,
                                                        const std::vector<std::string> &words);
 
+// What the reaper calls, on its own thread, with a child's wait status
+// (as waitpid gives it) once the child has ended.
+using OnExit = std::function<void(int waitStatus)>;
+
 // Starts argv (argv[0] a full path) in the folder cwd, in a session of its
 // own with stdin from /dev/null; the process id, or 0 when it cannot start.
-// The reaper takes the child.
-pid_t Spawn(const std::vector<std::string> &argv, const std::string &cwd);
+// The reaper takes the child and calls onExit, when given, as it ends.
+pid_t Spawn(const std::vector<std::string> &argv, const std::string &cwd, OnExit onExit = {});
 
-// Hands a started child to the reaper, which collects it when it ends.
-void Reap(pid_t pid);
+// Hands a started child to the reaper, which collects it when it ends and
+// then calls onExit, when given.
+void Reap(pid_t pid, OnExit onExit = {});
 
 } // namespace pm::app

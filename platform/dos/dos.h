@@ -446,6 +446,27 @@ APIRET DosGetDateTime(PDATETIME pdt);
 // when called on the main thread.
 [[noreturn]] void DosExit(ULONG ulAction, ULONG ulResult);
 
+// The process information block: the ids of this process and its parent
+// (read afresh at each call, so a forked child sees its own); the other
+// fields are 0. This platform keeps no thread block: *pptib gets NULL.
+typedef struct _PIB {
+    PID pib_ulpid;
+    PID pib_ulppid;
+    ULONG pib_hmte;
+    PCHAR pib_pchcmd;
+    PCHAR pib_pchenv;
+    ULONG pib_flstatus;
+    ULONG pib_ultype;
+} PIB, *PPIB;
+typedef struct _TIB TIB, *PTIB;
+// Either pointer may be NULL. The block belongs to the calling thread.
+APIRET DosGetInfoBlocks(PTIB *pptib, PPIB *pppib);
+
+#define ERROR_INVALID_PROCID 303
+// NO_ERROR when a process of id pid runs on this machine (tid is not
+// looked at), ERROR_INVALID_PROCID when none does.
+APIRET DosVerifyPidTid(PID pid, TID tid);
+
 #define PAG_READ 0x0001
 #define PAG_WRITE 0x0002
 #define PAG_EXECUTE 0x0004

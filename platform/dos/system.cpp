@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -169,6 +171,28 @@ void DosExit(ULONG ulAction, ULONG ulResult)
     if (ulAction == EXIT_THREAD && !mainThread)
         pthread_exit(nullptr);
     std::exit(int(ulResult));
+}
+
+APIRET DosGetInfoBlocks(PTIB *pptib, PPIB *pppib)
+{
+    thread_local PIB pib;
+    if (pptib)
+        *pptib = nullptr;
+    if (pppib) {
+        pib = PIB{};
+        pib.pib_ulpid = PID(getpid());
+        pib.pib_ulppid = PID(getppid());
+        *pppib = &pib;
+    }
+    return NO_ERROR;
+}
+
+APIRET DosVerifyPidTid(PID pid, TID)
+{
+    // A process that runs under another user still exists: EPERM.
+    if (pid == 0 || pid > PID(INT32_MAX) || (kill(pid_t(pid), 0) != 0 && errno != EPERM))
+        return ERROR_INVALID_PROCID;
+    return NO_ERROR;
 }
 
 APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag)

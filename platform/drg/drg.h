@@ -8,7 +8,10 @@
 // of source rendering. The items of mechanism DRM_OS2FILE are also offered
 // to other programs as text/uri-list (and x-special/gnome-copied-files), so
 // that a file manager copies or moves the files itself; such a drop ends
-// DrgDrag with NULLHANDLE, as no window of this process took it.
+// DrgDrag with NULLHANDLE, as no window of this process took it, after each
+// such item's window has heard DM_ENDCONVERSATION (DMFL_TARGETSUCCESSFUL)
+// with the DRAGINFO's usOperation set to what that program did (DO_COPY,
+// DO_MOVE). Another program never says where it put the files.
 // Files dropped from another program (text/uri-list) reach the window under
 // the pointer as a DRAGINFO of DRM_OS2FILE items with no source window:
 // container name = the folder in drive form with its trailing backslash,

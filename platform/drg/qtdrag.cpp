@@ -281,6 +281,7 @@ public:
         return conv_.Over(hwnd, ToDesktop(hwnd, x, y), usOperation);
     }
     void Drop(HWND hwnd, LONG x, LONG y) override { conv_.Drop(hwnd, ToDesktop(hwnd, x, y)); }
+    void DropOnOtherProgram(USHORT usOperation) override { otherOperation_ = usOperation; }
     std::vector<std::string> OfferedUris() const override { return FileUrisOf(conv_.Info()); }
     std::vector<std::string> OfferedFormats() const override
     {
@@ -298,9 +299,39 @@ public:
         return pt;
     }
 
+    USHORT OtherOperation() const { return otherOperation_; }
+
 private:
     Conversation &conv_;
+    USHORT otherOperation_ = 0;
 };
+
+// The operation another program carried out with the files it took, as
+// QDrag::exec reports it; 0 when none took them.
+USHORT OperationOfOtherProgram(Qt::DropAction action)
+{
+    switch (action) {
+    case Qt::CopyAction: return DO_COPY;
+    case Qt::MoveAction:
+    case Qt::TargetMoveAction: return DO_MOVE;
+    case Qt::LinkAction: return DO_LINK;
+    default: return 0;
+    }
+}
+
+// Another program (a file manager) took the files and copied or moved them
+// itself: each item's window hears DM_ENDCONVERSATION, with the operation in
+// the DRAGINFO, so that a source whose files moved away can follow them.
+void TellSourceOfOtherProgram(PDRAGINFO pdinfo, USHORT usOperation)
+{
+    pdinfo->usOperation = usOperation;
+    for (ULONG i = 0; i < DrgQueryDragitemCount(pdinfo); ++i) {
+        PDRAGITEM item = DrgQueryDragitemPtr(pdinfo, i);
+        if (DrgVerifyRMF(item, "DRM_OS2FILE", nullptr))
+            DrgSendTransferMsg(item->hwndItem, DM_ENDCONVERSATION, MPFROMP((PVOID)item->ulItemID),
+                               MPFROMLONG(DMFL_TARGETSUCCESSFUL));
+    }
+}
 
 HWND RunDrag(HWND hwndSource, PDRAGINFO pdinfo, PDRAGIMAGE pdimg, ULONG cdimg)
 {
@@ -310,9 +341,11 @@ HWND RunDrag(HWND hwndSource, PDRAGINFO pdinfo, PDRAGIMAGE pdimg, ULONG cdimg)
     pdinfo->hwndSource = hwndSource;
     Conversation conv(pdinfo);
     s.active = &conv;
+    USHORT otherOperation = 0;
     if (auto handler = TakeDragHandler()) {
         TestDrag drag(conv);
         handler(drag);
+        otherOperation = drag.OtherOperation();
     } else if (Window *w = Lookup(hwndSource); w && w->peer) {
         // Another program may ask for the data after the drop, once exec
         // has returned: the drag object lives until the next drag.
@@ -325,10 +358,12 @@ HWND RunDrag(HWND hwndSource, PDRAGINFO pdinfo, PDRAGIMAGE pdimg, ULONG cdimg)
             if (!icon.isNull())
                 drag->setPixmap(icon.pixmap(32, 32));
         }
-        drag->exec(ActionsOf(pdinfo), Qt::CopyAction);
+        otherOperation = OperationOfOtherProgram(drag->exec(ActionsOf(pdinfo), Qt::CopyAction));
     }
     conv.Leave();
     s.active = nullptr;
+    if (!conv.DroppedOn() && otherOperation)
+        TellSourceOfOtherProgram(pdinfo, otherOperation);
     // The window that took the drop now holds the drag information; the
     // source's own reference ends here.
     if (conv.DroppedOn())

@@ -20,6 +20,10 @@ public:
     virtual MRESULT Over(HWND hwnd, LONG x, LONG y, USHORT usOperation = DO_DEFAULT) = 0;
     // DM_DROP to hwnd; DrgDrag then returns hwnd.
     virtual void Drop(HWND hwnd, LONG x, LONG y) = 0;
+    // Another program takes the drop and carries out usOperation (DO_COPY,
+    // DO_MOVE) on the files itself, as a file manager does; DrgDrag then
+    // returns NULLHANDLE. The test does to the files what that program does.
+    virtual void DropOnOtherProgram(USHORT usOperation) = 0;
     // What another program is offered: the file:// URIs of the
     // DRM_OS2FILE items, and the MIME types.
     virtual std::vector<std::string> OfferedUris() const = 0;

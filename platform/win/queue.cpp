@@ -12,6 +12,7 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -345,12 +346,27 @@ MsgQueue *WinSystem::QueueOfThread(std::thread::id tid)
 namespace {
 
 int quitPipe[2] = {-1, -1};
+// Set by the signal and taken by whoever posts its WM_QUIT first: the pipe's
+// reader in the event loop, or a look for WM_QUIT that runs no events.
+std::atomic<bool> quitSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 void OnQuitSignal(int)
 {
+    quitSignalled.store(true);
     char byte = 1;
     ssize_t n = write(quitPipe[1], &byte, 1);
     (void)n;
+}
+
+// Posts the WM_QUIT of a signal not yet posted.
+void TakeQuitSignal()
+{
+    if (!quitSignalled.exchange(false))
+        return;
+    WinSystem &sys = WinSystem::Get();
+    if (MsgQueue *q = sys.QueueOfThread(sys.guiThread))
+        q->Post(QMSG{NULLHANDLE, WM_QUIT, nullptr, nullptr, 0, {0, 0}, 0});
 }
 
 } // namespace
@@ -364,9 +380,7 @@ void InstallQuitOnSignals()
         char buf[16];
         while (read(quitPipe[0], buf, sizeof buf) > 0) {
         }
-        WinSystem &sys = WinSystem::Get();
-        if (MsgQueue *q = sys.QueueOfThread(sys.guiThread))
-            q->Post(QMSG{NULLHANDLE, WM_QUIT, nullptr, nullptr, 0, {0, 0}, 0});
+        TakeQuitSignal();
     });
     struct sigaction sa {};
     sa.sa_handler = OnQuitSignal;
@@ -531,8 +545,15 @@ BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last, 
     if (!q || !pqmsg)
         return FALSE;
     q->ProcessIncoming();
-    if (q->gui)
+    if (first == WM_QUIT && last == WM_QUIT) {
+        // A look for a quit alone runs no events, so that a loop asking
+        // between units of work is never entered again by input; a quit
+        // signal that the event loop has not seen yet counts.
+        if (q->gui)
+            TakeQuitSignal();
+    } else if (q->gui) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
     bool remove = (fl & PM_REMOVE) != 0;
     if (q->PopPosted(*pqmsg, hwndFilter, first, last, remove))
         return TRUE;

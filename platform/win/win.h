@@ -314,6 +314,9 @@ BOOL WinDestroyMsgQueue(HMQ hmq);
 // Waits for the next posted message (running Qt's events and answering sent
 // messages meanwhile); FALSE when the message is WM_QUIT.
 BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULONG msgFilterLast);
+// Looks for a posted message (running Qt's events first), removing it with
+// PM_REMOVE. A look for WM_QUIT alone runs no events and also sees a SIGTERM
+// or SIGINT that the event loop has not yet turned into WM_QUIT.
 BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULONG msgFilterLast, ULONG fl);
 MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg);
 // Calls the window's procedure; for a window of another thread the call is

@@ -5,17 +5,23 @@
 #include "app/start.h"
 #include "app/terminals.h"
 #include "dos/drives.h"
+#include "dos/dos.h"
 #include "prf/prf.h"
+#include "win/win.h"
 #include "wp/desktop.h"
+#include "wp/wp.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 namespace pm::wp {
 
@@ -224,14 +230,57 @@ std::vector<std::string> OpenerCommand()
     return words[0].empty() ? std::vector<std::string>() : words;
 }
 
-bool OpenWithDesktop(const std::string &linuxPath)
+namespace {
+
+// How long the opener is given to say that it cannot open a file: the
+// desktops' openers hand the file over and end well within this. One that
+// runs on past it is the program that shows the file.
+constexpr ULONG kOpenerVerdictMs = 3000;
+
+// The opener's end as the reaper reports it, shared with the thread that
+// waits for it; the semaphore is posted only while that thread still waits.
+struct OpenerWatch {
+    std::mutex mu;
+    HEV hev = NULLHANDLE;
+    std::optional<int> waitStatus;
+    bool abandoned = false;
+};
+
+ULONG VerdictOf(int waitStatus, LONG *plExitStatus)
+{
+    if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0)
+        return WPERR_NONE;
+    *plExitStatus = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    return WPERR_OPENER_FAILED;
+}
+
+} // namespace
+
+ULONG OpenWithDesktop(const std::string &linuxPath, LONG *plExitStatus)
 {
     std::vector<std::string> argv = OpenerCommand();
     if (argv.empty())
-        return false;
+        return WPERR_NO_OPENER;
     argv.push_back(linuxPath);
     std::string folder = IsFolder(linuxPath) ? linuxPath : fs::path(linuxPath).parent_path().string();
-    return pm::app::Spawn(argv, IsFolder(folder) ? folder : HomeFolder()) > 0;
+    auto watch = std::make_shared<OpenerWatch>();
+    if (DosCreateEventSem(nullptr, &watch->hev, 0, FALSE) != NO_ERROR)
+        watch->hev = NULLHANDLE;
+    pid_t pid = pm::app::Spawn(argv, IsFolder(folder) ? folder : HomeFolder(), [watch](int waitStatus) {
+        std::lock_guard lock(watch->mu);
+        watch->waitStatus = waitStatus;
+        if (!watch->abandoned && watch->hev)
+            DosPostEventSem(watch->hev);
+    });
+    if (pid > 0 && watch->hev)
+        WinWaitEventSem(watch->hev, kOpenerVerdictMs);
+    std::lock_guard lock(watch->mu);
+    watch->abandoned = true;
+    if (watch->hev)
+        DosCloseEventSem(watch->hev);
+    if (pid <= 0)
+        return WPERR_NO_OPENER;
+    return watch->waitStatus ? VerdictOf(*watch->waitStatus, plExitStatus) : WPERR_NONE;
 }
 
 void RegisterLocations()
@@ -274,12 +323,13 @@ std::optional<std::string> QueryLocation(std::string_view id)
 bool OpenLocation(const std::string &location)
 {
     auto [kind, value] = SplitLocation(location);
+    LONG lExitStatus = 0;
     if (kind == "FOLDER")
-        return OpenWithDesktop(value);
+        return OpenWithDesktop(value, &lExitStatus) == WPERR_NONE;
     if (kind == "PROGRAM")
         return StartCommand(value);
     if (kind == "MENU")
-        return OpenWithDesktop(GatherMenu(value));
+        return OpenWithDesktop(GatherMenu(value), &lExitStatus) == WPERR_NONE;
     return false;
 }
 

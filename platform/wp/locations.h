@@ -9,6 +9,8 @@
 // Thread-safe: plain functions over the profile and the file system.
 #pragma once
 
+#include "os2def.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,9 +26,11 @@ namespace pm::wp {
 std::vector<std::string> OpenerCommand();
 
 // Opens a file or folder (a Linux path) in the desktop's default
-// application through the opener, without a shell; false when there is no
-// opener or it cannot be started.
-bool OpenWithDesktop(const std::string &linuxPath);
+// application through the opener, without a shell, and waits for the
+// opener's verdict as WinSetObjectData says: WPERR_NONE, WPERR_NO_OPENER
+// when there is none or it cannot be started, WPERR_OPENER_FAILED (its exit
+// status in *plExitStatus) when it ends with a failure.
+ULONG OpenWithDesktop(const std::string &linuxPath, LONG *plExitStatus);
 
 // Adds to the system user profile the ids this machine can serve and the
 // profile lacks; entries already there, whoever wrote them, stay. Done once

@@ -123,6 +123,13 @@ struct SystemObject {
 
 using Object = std::variant<ProgramObject, PathObject, SystemObject>;
 
+// What the last WinSetObjectData of each thread came to.
+struct ObjectError {
+    ULONG error = WPERR_NONE;
+    LONG exitStatus = 0;
+};
+thread_local ObjectError lastError;
+
 bool SameId(const std::string &a, const std::string &b)
 {
     return Upper(a) == Upper(b);
@@ -205,7 +212,9 @@ public:
         return Add(PathObject{driveForm, linuxPath});
     }
 
-    BOOL Set(HOBJECT h, const Setup &setup)
+    // WPERR_NONE when done; the opener's exit status in *plExitStatus when
+    // it failed.
+    ULONG Set(HOBJECT h, const Setup &setup, LONG *plExitStatus)
     {
         Object copy;
         std::optional<std::string> open;
@@ -213,10 +222,10 @@ public:
             std::lock_guard lock(mu_);
             auto it = table_.find(h);
             if (it == table_.end())
-                return FALSE;
+                return WPERR_NOT_OPENED;
             if (auto *program = std::get_if<ProgramObject>(&it->second)) {
                 if (!Apply(*program, setup, open))
-                    return FALSE;
+                    return WPERR_NOT_OPENED;
             } else {
                 for (const auto &[key, value] : setup)
                     if (key == "OPEN")
@@ -225,8 +234,8 @@ public:
             copy = it->second;
         }
         if (!open)
-            return TRUE;
-        return Open(copy, Upper(*open)) ? TRUE : FALSE;
+            return WPERR_NONE;
+        return Open(copy, Upper(*open), plExitStatus);
     }
 
     BOOL Destroy(HOBJECT h)
@@ -270,21 +279,23 @@ private:
 
     // Runs with no lock held: starting a program or opening a window may
     // take a while and may come back to the Workplace.
-    static bool Open(Object &object, const std::string &view)
+    static ULONG Open(Object &object, const std::string &view, LONG *plExitStatus)
     {
+        bool opened = false;
         if (auto *program = std::get_if<ProgramObject>(&object))
-            return view == "DEFAULT" && Start(*program);
-        if (auto *system = std::get_if<SystemObject>(&object))
-            return view == "DEFAULT" && OpenLocation(system->location);
-        auto &path = std::get<PathObject>(object);
-        struct stat st {};
-        if (stat(path.linuxPath.c_str(), &st) != 0)
-            return false;
-        if (view == "DEFAULT")
-            return OpenWithDesktop(path.linuxPath);
-        if (view == "SETTINGS")
-            return ShowProperties(path.linuxPath, path.driveForm);
-        return false;
+            opened = view == "DEFAULT" && Start(*program);
+        else if (auto *system = std::get_if<SystemObject>(&object))
+            opened = view == "DEFAULT" && OpenLocation(system->location);
+        else {
+            auto &path = std::get<PathObject>(object);
+            struct stat st {};
+            if (stat(path.linuxPath.c_str(), &st) != 0)
+                return WPERR_NOT_OPENED;
+            if (view == "DEFAULT")
+                return OpenWithDesktop(path.linuxPath, plExitStatus);
+            opened = view == "SETTINGS" && ShowProperties(path.linuxPath, path.driveForm);
+        }
+        return opened ? WPERR_NONE : WPERR_NOT_OPENED;
     }
 
     static bool Start(ProgramObject &object)
@@ -337,7 +348,17 @@ HOBJECT WinQueryObject(PCSZ pszObjectID)
 BOOL WinSetObjectData(HOBJECT hObject, PCSZ pszSetupString)
 {
     auto setup = pm::wp::ParseSetup(pszSetupString ? pszSetupString : "");
-    return setup ? pm::wp::Objects::Get().Set(hObject, *setup) : FALSE;
+    pm::wp::ObjectError outcome;
+    outcome.error = setup ? pm::wp::Objects::Get().Set(hObject, *setup, &outcome.exitStatus) : WPERR_NOT_OPENED;
+    pm::wp::lastError = outcome;
+    return outcome.error == WPERR_NONE ? TRUE : FALSE;
+}
+
+ULONG WinQueryObjectError(PLONG plExitStatus)
+{
+    if (plExitStatus && pm::wp::lastError.error == WPERR_OPENER_FAILED)
+        *plExitStatus = pm::wp::lastError.exitStatus;
+    return pm::wp::lastError.error;
 }
 
 BOOL WinDestroyObject(HOBJECT hObject)

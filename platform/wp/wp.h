@@ -71,10 +71,25 @@ HOBJECT WinQueryObject(PCSZ pszObjectID);
 
 // Applies a setup string to an object; OPEN=DEFAULT opens it (starts a
 // program object's program, opens a file or system object in the desktop)
-// and OPEN=SETTINGS opens a file's properties notebook, both without
-// waiting. FALSE for an unknown handle, a bad setup string, a file that is
-// gone, a view the object lacks or an opener that cannot be started.
+// and OPEN=SETTINGS opens a file's properties notebook. A file or folder
+// opened in the desktop waits, answering messages sent to this thread, for
+// the opener's verdict: until it ends, or for a few seconds at most, after
+// which an opener still running is taken to be showing the file (xdg-open
+// without a desktop runs the program itself). FALSE for an unknown handle,
+// a bad setup string, a file that is gone, a view the object lacks, no
+// opener, or an opener that ends with a failure status; WinQueryObjectError
+// then says which.
 BOOL WinSetObjectData(HOBJECT hObject, PCSZ pszSetupString);
+
+// Why the last WinSetObjectData of this thread returned FALSE (WPERR_NONE
+// after a TRUE). For WPERR_OPENER_FAILED, *plExitStatus (when given) gets
+// the opener's exit status (128 + the signal for one that was killed).
+// This platform's own call.
+#define WPERR_NONE 0
+#define WPERR_NOT_OPENED 1    // unknown handle, bad setup, file gone, no such view
+#define WPERR_NO_OPENER 2     // no opener installed, or it cannot be started
+#define WPERR_OPENER_FAILED 3 // the opener ended with a failure status
+ULONG WinQueryObjectError(PLONG plExitStatus);
 
 // Forgets an object; FALSE for an unknown handle. A file's object only
 // loses its handle: the file itself stays.

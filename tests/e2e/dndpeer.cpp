@@ -3,15 +3,19 @@
 // "DnD Source" that drags the files as text/uri-list when the left button
 // is pressed in it and the pointer moves; "dndpeer target OUT" shows a
 // window titled "DnD Target" that takes drops of URIs and appends each URI
-// it received, one a line, to OUT, followed by a line with the action.
-// Each says on its standard output what a test waits for before it lets
-// go: the source "accepted" once a target has said it takes the drop, the
-// target "over" each time the pointer moved over it with URIs.
+// it received, one a line, to OUT, followed by a line with the action;
+// "dndpeer target OUT FOLDER" also moves the dropped files into FOLDER
+// itself when the drop is a move, as a file manager does. Each says on its
+// standard output what a test waits for before it lets go: the source
+// "accepted" once a target has said it takes the drop, the target "over"
+// each time the pointer moved over it with URIs.
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -50,7 +54,10 @@ private:
 
 class Target : public QLabel {
 public:
-    explicit Target(QString out) : QLabel("drop here"), out_(std::move(out)) { setAcceptDrops(true); }
+    Target(QString out, QString folder) : QLabel("drop here"), out_(std::move(out)), folder_(std::move(folder))
+    {
+        setAcceptDrops(true);
+    }
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override
@@ -73,12 +80,17 @@ protected:
             return;
         for (const QUrl &url : event->mimeData()->urls())
             file.write(url.toEncoded() + "\n");
+        bool move = event->proposedAction() == Qt::MoveAction;
+        if (move && !folder_.isEmpty())
+            for (const QUrl &url : event->mimeData()->urls())
+                QFile::rename(url.toLocalFile(), QDir(folder_).filePath(QFileInfo(url.toLocalFile()).fileName()));
         event->acceptProposedAction();
-        file.write(event->dropAction() == Qt::MoveAction ? "move\n" : "copy\n");
+        file.write(move ? "move\n" : "copy\n");
     }
 
 private:
     QString out_;
+    QString folder_;
 };
 
 } // namespace
@@ -97,7 +109,7 @@ int main(int argc, char *argv[])
         window = std::make_unique<Source>(urls);
         window->setWindowTitle("DnD Source");
     } else {
-        window = std::make_unique<Target>(args[2]);
+        window = std::make_unique<Target>(args[2], args.size() > 3 ? args[3] : QString());
         window->setWindowTitle("DnD Target");
     }
     window->setAlignment(Qt::AlignCenter);

@@ -114,7 +114,7 @@ TEST_F(FilesTest, RefreshDropsVanishedFilesAndFollowsChangedOnes)
     AnswerBoxes(1);
     Command(IDM_REFRESH);
 
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Couldn't get file " + Drive("F4.TXT") + "."});
+    EXPECT_EQ(Messages(), std::vector<std::string>{MissingQuestion(Drive("F4.TXT"))});
     EXPECT_EQ(Find("F4.TXT"), nullptr);
     EXPECT_EQ(Names().size(), 9u);
     EXPECT_EQ(listFileCount, 9u);
@@ -123,6 +123,27 @@ TEST_F(FilesTest, RefreshDropsVanishedFilesAndFollowsChangedOnes)
     EXPECT_STREQ(Find("F2.TXT")->pszSubject, "new subject");
     EXPECT_STREQ(Find("F3.TXT")->pszSubject, "") << "an annotation the file no longer has is no longer shown";
     EXPECT_EQ(QuerySelectedCount(hwndList), 1u);
+}
+
+// Refresh after the files' folder was renamed: No to the first box takes
+// out every record without a box each.
+TEST_F(FilesTest, RefreshOfAListWhoseFilesAreGoneCanStopTheBoxes)
+{
+    for (int i = 0; i < 30; ++i) {
+        std::string name = "G" + std::to_string(i) + ".TXT";
+        MakeFile(name, "x");
+        AddFileToList(Drive(name).c_str(), FALSE);
+    }
+    fs::rename(Linux(""), driveC / (work + "-renamed"));
+    AnswerMissingBoxes(0, 40);
+    Command(IDM_REFRESH);
+    fs::rename(driveC / (work + "-renamed"), Linux(""));
+    EXPECT_EQ(Boxes(), 2);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{MissingQuestion(Drive("G0.TXT")),
+                                                    "29 more files couldn't be got and were left out."}));
+    EXPECT_EQ(Names(), std::vector<std::string>{});
+    EXPECT_EQ(listFileCount, 0u);
+    EXPECT_EQ(listTotalBytes, 0u);
 }
 
 TEST_F(FilesTest, AddFilesCommandReplacesTheListAndRemembersTheLastName)

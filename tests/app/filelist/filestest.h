@@ -148,6 +148,30 @@ protected:
             pm::test::AnswerNextMessageBox([](const pm::test::MessageBoxRecord &) { return ULONG(MBID_OK); });
     }
 
+    // The box of a file that cannot be got while a list is opened or
+    // refreshed: a question whose No stops the boxes for the other files.
+    static std::string MissingQuestion(const std::string &path)
+    {
+        return "Couldn't get file " + path +
+               ".\n\nReport each further file that cannot be got? No leaves them out without a message.";
+    }
+
+    // Answers the next boxes: Yes to the first yes boxes, then No, and
+    // counts them; handlers left over are dropped by Boxes().
+    void AnswerMissingBoxes(int yes, int most)
+    {
+        boxesAnswered = 0;
+        for (int i = 0; i < most; ++i)
+            pm::test::AnswerNextMessageBox([this, yes](const pm::test::MessageBoxRecord &) {
+                return ULONG(boxesAnswered++ < yes ? MBID_YES : MBID_NO);
+            });
+    }
+    int Boxes()
+    {
+        pm::test::ClearHandlers();
+        return boxesAnswered;
+    }
+
     static std::vector<std::string> Messages()
     {
         std::vector<std::string> texts;
@@ -213,6 +237,7 @@ protected:
 
     fs::path driveC;
     std::string work;
+    int boxesAnswered = 0;
     static inline int counter = 0;
 };
 

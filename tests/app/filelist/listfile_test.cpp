@@ -3,9 +3,15 @@
 // commands through the real file dialog.
 #include "filestest.h"
 
+#include "app/faultmount.h"
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
 
 #include "win/internal.h"
 
@@ -90,6 +96,47 @@ protected:
             if (entry.path().filename().string().rfind(".~", 0) == 0)
                 return true;
         return false;
+    }
+
+    std::set<std::string> TempFiles() const
+    {
+        std::set<std::string> names;
+        for (const auto &entry : fs::directory_iterator(Linux("")))
+            if (entry.path().filename().string().rfind(".~twk", 0) == 0)
+                names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    // A process that saves the list as name over and over, stopped by sig
+    // (SIGKILL, SIGSTOP) while one of its temporary files is there.
+    pid_t InterruptSaving(const std::string &name, int sig)
+    {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            const std::set<std::string> before = TempFiles();
+            auto newTemp = [&] {
+                for (const std::string &t : TempFiles())
+                    if (!before.count(t))
+                        return true;
+                return false;
+            };
+            pid_t pid = fork();
+            if (pid == 0) {
+                for (;;)
+                    SaveFilesList(Drive(name).c_str());
+            }
+            EXPECT_TRUE(pmtest::RunUntil(newTemp, std::chrono::seconds(60)));
+            kill(pid, sig);
+            int status = 0;
+            waitpid(pid, &status, sig == SIGSTOP ? WUNTRACED : 0);
+            if (newTemp())
+                return pid;
+            if (sig == SIGSTOP) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+            }
+        }
+        ADD_FAILURE() << "no save of " << name << " was caught midway";
+        return 0;
     }
 };
 
@@ -193,6 +240,86 @@ TEST_F(ListFileTest, ASaveThatFailsMidwayKeepsTheOldFileByteForByteAndSaysSo)
     EXPECT_GT(ReadBytes(Linux("BIG.TWK")).size(), 1024u);
 }
 
+// Saves killed midway leave their hidden temporary files behind, each as
+// big as the list; the next save of the same list removes them, but never
+// the one a save still running in another process writes, nor another
+// list's.
+TEST_F(ListFileTest, TheNextSaveRemovesWhatKilledSavesOfTheSameListLeft)
+{
+    for (int i = 0; i < 20000; ++i)
+        Insert("C:\\DATA\\", ("FILE-" + std::to_string(i) + "-" + std::string(60, 'x') + ".TXT").c_str());
+    ULONG cb = 0;
+    PBYTE pb = BuildFilesList(hwndList, &cb);
+    ASSERT_NE(pb, nullptr);
+    const std::string whole(reinterpret_cast<const char *>(pb), cb);
+    free(pb);
+    WriteBytes("L.TWK", kHeader + kZero4);
+    InterruptSaving("OTHER.TWK", SIGKILL);
+    pid_t running = InterruptSaving("L.TWK", SIGSTOP);
+    // Each killed save's successor removes what the one before it left.
+    for (int round = 0; round < 3; ++round)
+        InterruptSaving("L.TWK", SIGKILL);
+    ASSERT_EQ(TempFiles().size(), 3u);
+
+    ASSERT_TRUE(SaveFilesList(Drive("L.TWK").c_str()));
+    EXPECT_EQ(ReadBytes(Linux("L.TWK")), whole);
+    EXPECT_EQ(TempFiles().size(), 2u) << "the running save's file and the other list's stay";
+
+    kill(running, SIGKILL);
+    waitpid(running, nullptr, 0);
+    ASSERT_TRUE(SaveFilesList(Drive("L.TWK").c_str()));
+    EXPECT_EQ(TempFiles().size(), 1u);
+    ASSERT_TRUE(SaveFilesList(Drive("OTHER.TWK").c_str()));
+    EXPECT_EQ(TempFiles().size(), 0u);
+    EXPECT_EQ(ReadBytes(Linux("OTHER.TWK")), whole);
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+}
+
+// A files list on a full or a read-only file system: the save says so, the
+// old list stays whole with nothing left beside it, and the program goes on
+// (the same list saves elsewhere). Without extended attributes, saving over
+// an old list and saving a new one go through.
+TEST_F(ListFileTest, ListsOnAFaultyFileSystemKeepTheOldFileAndSaySo)
+{
+    using faultmount::Fault;
+    Insert("C:\\", "NEW.TXT");
+    const std::string old = kHeader + Record("C:\\OLD.TXT") + kZero4, saved = kHeader + Record("C:\\NEW.TXT") + kZero4;
+    for (Fault fault : {Fault::Full, Fault::ReadOnly, Fault::NoXattrs}) {
+        faultmount::FaultMount mount(Linux("MNT"), fault);
+        if (!mount.Mounted())
+            GTEST_SKIP() << mount.Why();
+        WriteBytes("MNT/L.TWK", old);
+        ASSERT_TRUE(mount.Arm()) << NameOf(fault);
+        pm::test::ClearMessageBoxLog();
+        if (fault == Fault::NoXattrs) {
+            EXPECT_TRUE(SaveFilesList(Drive("MNT\\L.TWK").c_str())) << NameOf(fault);
+            EXPECT_EQ(ReadBytes(Linux("MNT/L.TWK")), saved) << NameOf(fault);
+            EXPECT_TRUE(SaveFilesList(Drive("MNT\\FRESH.TWK").c_str())) << NameOf(fault);
+            EXPECT_EQ(ReadBytes(Linux("MNT/FRESH.TWK")), saved) << NameOf(fault);
+            EXPECT_EQ(Messages(), std::vector<std::string>{}) << NameOf(fault);
+        } else {
+            AnswerBoxes(1);
+            EXPECT_FALSE(SaveFilesList(Drive("MNT\\L.TWK").c_str())) << NameOf(fault);
+            EXPECT_EQ(ReadBytes(Linux("MNT/L.TWK")), old) << NameOf(fault);
+            EXPECT_EQ(Messages(), std::vector<std::string>{fault == Fault::Full
+                                                               ? "Could not write file " + Drive("MNT\\L.TWK") +
+                                                                     ". The files list was not saved."
+                                                               : "Could not open file."})
+                << NameOf(fault);
+            EXPECT_TRUE(SaveFilesList(Drive("ELSEWHERE.TWK").c_str())) << NameOf(fault);
+            EXPECT_EQ(ReadBytes(Linux("ELSEWHERE.TWK")), saved) << NameOf(fault);
+        }
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(Linux("MNT")))
+            if (entry.path().filename() != ".filler")
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        const std::vector<std::string> expected =
+            fault == Fault::NoXattrs ? std::vector<std::string>{"FRESH.TWK", "L.TWK"} : std::vector<std::string>{"L.TWK"};
+        EXPECT_EQ(names, expected) << NameOf(fault) << ": nothing is left beside the list";
+    }
+}
+
 TEST_F(ListFileTest, SavingOverALinkWritesTheFileItNamesAndKeepsTheLink)
 {
     WriteBytes("lists/REAL.TWK", kHeader + Record("C:\\OLD.TXT") + kZero4);
@@ -244,10 +371,39 @@ TEST_F(ListFileTest, OpeningAddsTheNamedFilesAndReportsTheMissingOnes)
     AnswerBoxes(1);
     ASSERT_TRUE(OpenFilesList(Drive("L.TWK").c_str()));
     EXPECT_EQ(Paths(), (std::vector<std::string>{a, b}));
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Couldn't get file " + Drive("GONE.TXT") + "."});
+    EXPECT_EQ(Messages(), std::vector<std::string>{MissingQuestion(Drive("GONE.TXT"))});
     EXPECT_EQ(listFileCount, 2u);
     EXPECT_EQ(listTotalBytes, 3u);
     EXPECT_EQ(History(0), Drive("L.TWK"));
+}
+
+// A list whose folder was renamed: one box per missing file unless the
+// user says No, which leaves the rest out with one count at the end; the
+// next open asks again.
+TEST_F(ListFileTest, MissingFilesOfAListCanBeLeftOutWithoutABoxEach)
+{
+    std::string a = MakeFile("A.TXT", "aa");
+    std::string bytes = kHeader + Record(a);
+    for (int i = 0; i < 50; ++i)
+        bytes += Record(Drive("GONE" + std::to_string(i) + ".TXT"));
+    WriteBytes("L.TWK", bytes + kZero4);
+
+    AnswerMissingBoxes(1, 60);
+    ASSERT_TRUE(OpenFilesList(Drive("L.TWK").c_str()));
+    EXPECT_EQ(Boxes(), 3);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{MissingQuestion(Drive("GONE0.TXT")),
+                                                    MissingQuestion(Drive("GONE1.TXT")),
+                                                    "48 more files couldn't be got and were left out."}));
+    EXPECT_EQ(pm::test::MessageBoxLog().at(0).flStyle & 0xF, ULONG(MB_YESNO));
+    EXPECT_EQ(Paths(), std::vector<std::string>{a});
+    EXPECT_EQ(listFileCount, 1u);
+
+    pm::test::ClearMessageBoxLog();
+    AnswerMissingBoxes(0, 60);
+    ASSERT_TRUE(OpenFilesList(Drive("L.TWK").c_str()));
+    EXPECT_EQ(Boxes(), 2);
+    EXPECT_EQ(Messages().back(), "49 more files couldn't be got and were left out.");
+    EXPECT_EQ(listFileCount, 2u);
 }
 
 TEST_F(ListFileTest, UnreadableAndForeignFilesAddNothing)

@@ -238,6 +238,40 @@ TEST_F(DragDropTest, FilesDraggedOutAreOfferedToOtherProgramsAsUris)
     EXPECT_EQ(uris, (std::vector<std::string>{"file://" + path}));
 }
 
+// A file manager that takes the list's files moves or copies them itself
+// and never says where they went: after a move the dragged records leave
+// the list and the totals, so that Refresh finds nothing missing; after a
+// copy the list stays as it was.
+TEST_F(DragDropTest, FilesMovedByAFileManagerLeaveTheList)
+{
+    PFILEREC away = AddFile("away.txt", "moved by a file manager", true);
+    AddFile("also.txt", "too", true);
+    AddFile("stays.txt", "x", false);
+    fs::create_directories(driveD / "Elsewhere");
+    DragFrom(away, [&](pm::test::DragDriver &drag) {
+        drag.DropOnOtherProgram(DO_COPY);
+    });
+    EXPECT_EQ(Names(), (std::vector<std::string>{"away.txt", "also.txt", "stays.txt"}));
+    EXPECT_EQ(listFileCount, 3u);
+
+    // The pointer leaves over the list itself, as a drag out does.
+    DragFrom(away, [&](pm::test::DragDriver &drag) {
+        drag.Over(hwndList, 10, 10);
+        for (const char *name : {"away.txt", "also.txt"})
+            fs::rename(Linux(name), driveD / "Elsewhere" / name);
+        drag.DropOnOtherProgram(DO_MOVE);
+    });
+    EXPECT_EQ(Names(), std::vector<std::string>{"stays.txt"});
+    EXPECT_EQ(listFileCount, 1u);
+    EXPECT_EQ(listTotalBytes, 1u);
+    EXPECT_EQ(QuerySelectedCount(hwndList), 0u);
+    AnswerBoxes(2);
+    Command(IDM_REFRESH);
+    pm::test::ClearHandlers();
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_EQ(Names(), std::vector<std::string>{"stays.txt"});
+}
+
 TEST_F(DragDropTest, MoveToAnotherDriveCopiesWithEasThenDeletes)
 {
     PFILEREC prec = AddFile("m.txt", "moving data", true);

@@ -75,6 +75,35 @@ TEST_F(WorkplaceCommandTest, WpsOpenSkipsADeletedFileWithOneMessage)
     EXPECT_EQ(pm::test::MessageBoxLog().at(0).caption, "Quorvane");
 }
 
+// An opener that cannot open the file (xdg-open's status 4 for a failed
+// action) or that is not installed: WPS open names each file and says why,
+// and goes on with the next.
+TEST_F(WorkplaceCommandTest, WpsOpenReportsAnOpenerThatFailsOrIsMissing)
+{
+    Start();
+    const fs::path failing = root / "failing-opener";
+    std::ofstream(failing) << "#!/bin/sh\nexit 4\n";
+    fs::permissions(failing, fs::perms::owner_all);
+    SelectFiles({"a.txt", "c.txt"});
+    const struct {
+        std::string opener;
+        std::string reason;
+    } cases[] = {
+        {failing.string(), "the program that opens files reported a failure (exit status 4)."},
+        {(root / "no-such-opener").string(), "no program that opens files is installed."},
+    };
+    for (const auto &c : cases) {
+        setenv("QUORVANE_OPENER", c.opener.c_str(), 1);
+        pm::test::ClearMessageBoxLog();
+        AnswerOk();
+        AnswerOk();
+        WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_WPSOPEN), 0);
+        EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Couldn't open C:\\a.txt: " + c.reason,
+                                                            "Couldn't open C:\\c.txt: " + c.reason}))
+            << c.opener;
+    }
+}
+
 TEST_F(WorkplaceCommandTest, DoubleClickOpensEverySelectedRecord)
 {
     Start();

@@ -4,6 +4,8 @@
 #include "lockedfs.h"
 #include "shelltest.h"
 
+#include "app/faultmount.h"
+
 #include "ids.h"
 #include "shell/layout.h"
 #include "shell/settings.h"
@@ -499,6 +501,72 @@ TEST_F(ShellStartupTest, SettingsThatCannotBeStoredOnRequestAreNamedAtOnce)
     }
     Close();
     EXPECT_EQ(shutdownCode, 0u);
+}
+
+// The settings file on a full or read-only file system: each save ("Winfo"
+// on request, "Progs" and "Winfo" from the notebook, "Progs", "Hist" and
+// "Find" at shutdown) says what was not saved, the file keeps its old
+// content and the program goes on. Without extended attributes every save
+// goes through.
+TEST_F(ShellStartupTest, SettingsOnAFaultyFileSystemKeepTheOldFileAndSaySo)
+{
+    using faultmount::Fault;
+    const std::string lost = "The settings file C:\\PROFILE\\Tarnwick.ini cannot be written: ";
+    for (Fault fault : {Fault::Full, Fault::ReadOnly, Fault::NoXattrs}) {
+        const fs::path folder = DriveC() / "PROFILE", ini = folder / "Tarnwick.ini";
+        faultmount::FaultMount mount(folder, fault);
+        if (!mount.Mounted())
+            GTEST_SKIP() << mount.Why();
+        SetIniLoc("C:\\PROFILE");
+        ASSERT_TRUE(Start()) << NameOf(fault);
+        strcpy(apszHistory[0], "C:\\lists\\old.twk");
+        Close();
+        ASSERT_EQ(shutdownCode, 0u) << NameOf(fault);
+        const std::string before = shelltest::ReadFile(ini);
+        ASSERT_TRUE(mount.Arm()) << NameOf(fault);
+
+        ASSERT_TRUE(Start()) << NameOf(fault);
+        pm::test::ClearMessageBoxLog();
+        const bool fails = fault != Fault::NoXattrs;
+        if (fails)
+            AnswerBox(MBID_OK);
+        WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SAVEWINDOW), 0);
+        if (fails)
+            AnswerBox(MBID_OK);
+        pm::test::AnswerNextDialog([](HWND hwndDlg) {
+            WinPostMsg(hwndDlg, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+        });
+        WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SETTINGS), 0);
+        EXPECT_TRUE(WinIsWindowVisible(hwndFrame)) << NameOf(fault) << ": the program goes on";
+        strcpy(apszHistory[0], "C:\\lists\\new.twk");
+        strcpy(apszFind[0], "C:\\*.new");
+        if (fails)
+            AnswerBox(MBID_OK);
+        Close();
+        if (fails) {
+            EXPECT_EQ(MessageTexts(),
+                      (std::vector<std::string>{
+                          lost + "the window settings were not saved.",
+                          lost + "the program list, the status settings and the window settings were not saved.",
+                          lost + "the program list and status settings, the recent files lists and the find "
+                                 "patterns of this session were not saved."}))
+                << NameOf(fault);
+            EXPECT_EQ(shutdownCode, 1u) << NameOf(fault);
+            EXPECT_EQ(shelltest::ReadFile(ini), before) << NameOf(fault);
+        } else {
+            EXPECT_EQ(MessageTexts(), std::vector<std::string>{}) << NameOf(fault);
+            EXPECT_EQ(shutdownCode, 0u) << NameOf(fault);
+            auto hist = Stored(PRF_KEY_HIST, "C:\\PROFILE\\Tarnwick.ini");
+            ASSERT_TRUE(hist.has_value());
+            EXPECT_EQ(std::string(hist->begin(), hist->begin() + 17), std::string("C:\\lists\\new.twk", 17));
+        }
+        std::vector<std::string> left;
+        for (const auto &entry : fs::directory_iterator(folder))
+            if (entry.path().filename() != "Tarnwick.ini" && entry.path().filename() != ".Tarnwick.ini.lock" &&
+                entry.path().filename() != ".filler")
+                left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{}) << NameOf(fault) << ": no temporary file is left";
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,12 @@
 
 #include "app/start.h"
 
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -85,6 +91,34 @@ TEST_F(StartTest, StartedProgramsAreNotWaitedForAndAreReaped)
     auto found = recorder::WaitFor(records, 20);
     ASSERT_EQ(found.size(), 20u);
     EXPECT_TRUE(NoZombiesWithin(std::chrono::seconds(60)));
+}
+
+// A started child's end reaches the one who asked, with its status.
+TEST_F(StartTest, TheReaperTellsHowAChildEnded)
+{
+    struct Ended {
+        std::mutex mu;
+        std::condition_variable cv;
+        std::vector<int> statuses;
+    };
+    auto ended = std::make_shared<Ended>();
+    for (const char *code : {"0", "4"}) {
+        pid_t pid = pm::app::Spawn({"/bin/sh", "-c", std::string("exit ") + code}, "/", [ended](int status) {
+            std::lock_guard lock(ended->mu);
+            ended->statuses.push_back(status);
+            ended->cv.notify_all();
+        });
+        ASSERT_GT(pid, 0);
+    }
+    std::unique_lock lock(ended->mu);
+    ASSERT_TRUE(ended->cv.wait_for(lock, std::chrono::seconds(60), [&] { return ended->statuses.size() == 2; }));
+    std::vector<int> codes;
+    for (int status : ended->statuses) {
+        ASSERT_TRUE(WIFEXITED(status));
+        codes.push_back(WEXITSTATUS(status));
+    }
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<int>{0, 4}));
 }
 
 TEST_F(StartTest, AWorkerThreadStartsProgramsToo)

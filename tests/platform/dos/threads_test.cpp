@@ -179,3 +179,38 @@ TEST(DosThreads, ExitEndsTheThreadOrTheProcess)
 }
 
 } // namespace
+
+// The process block names this process, also in a forked child, and a
+// process id is known to run until the process has ended and been reaped.
+TEST(ProcessIds, InfoBlocksNameThisProcessAndEndedOnesAreInvalid)
+{
+    PPIB ppib = nullptr;
+    PTIB ptib = reinterpret_cast<PTIB>(1);
+    ASSERT_EQ(DosGetInfoBlocks(&ptib, &ppib), NO_ERROR);
+    ASSERT_NE(ppib, nullptr);
+    EXPECT_EQ(ptib, nullptr);
+    EXPECT_EQ(ppib->pib_ulpid, PID(getpid()));
+    EXPECT_EQ(ppib->pib_ulppid, PID(getppid()));
+    EXPECT_EQ(DosVerifyPidTid(ppib->pib_ulpid, 1), NO_ERROR);
+
+    int pipefd[2];
+    ASSERT_EQ(pipe(pipefd), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PPIB own = nullptr;
+        DosGetInfoBlocks(nullptr, &own);
+        PID pid = own->pib_ulpid;
+        ssize_t n = write(pipefd[1], &pid, sizeof pid);
+        _exit(n == sizeof pid ? 0 : 1);
+    }
+    PID seen = 0;
+    ASSERT_EQ(read(pipefd[0], &seen, sizeof seen), ssize_t(sizeof seen));
+    close(pipefd[0]);
+    close(pipefd[1]);
+    EXPECT_EQ(seen, PID(child));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(DosVerifyPidTid(PID(child), 1), ULONG(ERROR_INVALID_PROCID));
+    EXPECT_EQ(DosVerifyPidTid(0, 1), ULONG(ERROR_INVALID_PROCID));
+}

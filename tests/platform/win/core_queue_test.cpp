@@ -1,7 +1,11 @@
 // Queues, sends across threads, posting order, subclassing and timers.
 #include "pmtest.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <atomic>
+#include <csignal>
 #include <thread>
 #include <vector>
 
@@ -223,6 +227,27 @@ TEST_F(QueueTest, TimersStartedFromAWorkerThreadTick)
     EXPECT_EQ(mainTimer.load(), 9u);
     EXPECT_EQ(workerTicks.load(), 3);
     EXPECT_GE(timerTicks.size(), 2u);
+}
+
+// A look for WM_QUIT alone sees a SIGTERM at once, without running the
+// events (a loop that asks between units of work is not entered again), and
+// the signal gives one WM_QUIT only.
+TEST_F(QueueTest, APeekForQuitSeesASignalWithoutRunningEvents)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    QMSG qmsg{};
+    EXPECT_FALSE(WinPeekMsg(hab, &qmsg, NULLHANDLE, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+    ASSERT_EQ(raise(SIGTERM), 0);
+    EXPECT_TRUE(WinPeekMsg(hab, &qmsg, NULLHANDLE, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+    EXPECT_TRUE(WinPeekMsg(hab, &qmsg, NULLHANDLE, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(qmsg.msg, ULONG(WM_QUIT));
+    EXPECT_FALSE(ran);
+    pmtest::RunUntil([&ran] { return ran; });
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(WinPeekMsg(hab, &qmsg, NULLHANDLE, WM_QUIT, WM_QUIT, PM_REMOVE)) << "a second WM_QUIT";
 }
 
 TEST(QueueHandles, InvalidHandlesFailQuietly)

@@ -169,6 +169,45 @@ TEST_F(WorkplaceTest, OpenDefaultHandsTheFileToTheOpenerAsOneArgument)
     EXPECT_FALSE(WinSetObjectData(WinQueryObject("C:\\b.txt"), "OPEN=DEFAULT"));
 }
 
+// Why opening failed: the opener's own failure with its status, no opener,
+// a file that is gone; an opener still running after its verdict time is
+// the program showing the file, and counts as opened.
+TEST_F(WorkplaceTest, OpeningTellsWhyItFailed)
+{
+    UseTestDirs();
+    testroot::WriteFile(root.c + "/f.txt", "f");
+    const HOBJECT h = WinQueryObject("C:\\f.txt");
+    ASSERT_NE(h, NULLHANDLE);
+    const struct {
+        std::string script; // the opener's body, or empty for none installed
+        BOOL opened;
+        ULONG error;
+        LONG status;
+    } cases[] = {
+        {"exit 4", FALSE, WPERR_OPENER_FAILED, 4},
+        {"kill -KILL $$", FALSE, WPERR_OPENER_FAILED, 128 + 9},
+        {"", FALSE, WPERR_NO_OPENER, -1},
+        {"exit 0", TRUE, WPERR_NONE, -1},
+        {"exec /bin/sleep 60 >/dev/null 2>&1", TRUE, WPERR_NONE, -1},
+    };
+    for (const auto &c : cases) {
+        const std::string opener = root.base + "/opener";
+        fs::remove(opener);
+        if (!c.script.empty()) {
+            testroot::WriteFile(opener, "#!/bin/sh\n" + c.script + "\n");
+            fs::permissions(opener, fs::perms::owner_all);
+        }
+        setenv("QUORVANE_OPENER", opener.c_str(), 1);
+        LONG status = -1;
+        EXPECT_EQ(WinSetObjectData(h, "OPEN=DEFAULT"), c.opened) << c.script;
+        EXPECT_EQ(WinQueryObjectError(&status), c.error) << c.script;
+        EXPECT_EQ(status, c.status) << c.script;
+    }
+    fs::remove(root.c + "/f.txt");
+    EXPECT_FALSE(WinSetObjectData(h, "OPEN=DEFAULT"));
+    EXPECT_EQ(WinQueryObjectError(nullptr), ULONG(WPERR_NOT_OPENED));
+}
+
 TEST_F(WorkplaceTest, OpenerCommandLineKeepsItsOwnArguments)
 {
     UseTestDirs();
