@@ -8,6 +8,7 @@
 #include "shell/layout.h"
 #include "status/status.h"
 #include "drg/testhooks.h"
+#include "win/testhooks.h"
 #include "win/internal.h"
 
 #include <QAbstractItemView>
@@ -233,6 +234,7 @@ TEST_F(NotebookTest, StatusPagesActAtOnce)
         EXPECT_NE(before.yBottom, rclList.yBottom);
         WinSendDlgItemMsg(hwndSystem, 1021, SPBM_SETCURRENTVALUE, MPFROMLONG(7), 0);
         EXPECT_EQ(msRefresh, 7000u);
+        EXPECT_EQ(pm::test::TimerPeriod(hwndClient, TID_REFRESH), 7000u);
         pm::test::AnswerNextMessageBox([](const pm::test::MessageBoxRecord &) { return ULONG(MBID_OK); });
         Type(hwndSystem, 1016, "C:\\NOSUCH.TXT");
         EXPECT_EQ(MessageTexts().back(), "Monitor file does not exist.");
@@ -252,6 +254,38 @@ TEST_F(NotebookTest, StatusPagesActAtOnce)
         EXPECT_STREQ(szDateTimeFormat, "%H:%M");
         EXPECT_NE(std::string(szDateTimeText).find(':'), std::string::npos);
     });
+}
+
+// The System Area page shows the stored refresh interval in whole seconds,
+// within the spin button's 1 to 60; opening the notebook makes the interval
+// what the page shows, and the running timer keeps to it from then on.
+TEST_F(NotebookTest, OpeningShowsTheStoredRefreshRateAndTheTimerKeepsToIt)
+{
+    struct Case {
+        ULONG msStored;
+        LONG lShown;
+        ULONG msAfter;
+    } cases[] = {{3000, 3, 3000}, {3500, 3, 3000}, {60000, 60, 60000}, {3600000, 60, 60000}};
+    for (const Case &c : cases) {
+        StoreProgs(launchertest::ProgsRecord({{"Util", "C:\\BIN\\RECORD.EXE", "*", "", "", "", ""}}, "C:\\LOG.TXT",
+                                             "%H:%M", c.msStored));
+        Start();
+        EXPECT_EQ(pm::test::TimerPeriod(hwndClient, TID_REFRESH), c.msStored);
+        WithNotebook([&](HWND hwndDlg) {
+            LONG lShown = 0;
+            WinSendDlgItemMsg(Page(hwndDlg, 4), 1021, SPBM_QUERYVALUE, &lShown, MPFROM2SHORT(0, SPBQ_DONOTUPDATE));
+            EXPECT_EQ(lShown, c.lShown) << c.msStored;
+            EXPECT_EQ(msRefresh, c.msAfter) << c.msStored;
+            EXPECT_EQ(pm::test::TimerPeriod(hwndClient, TID_REFRESH), c.msAfter) << c.msStored;
+        });
+        auto progs = StoredProgs();
+        ASSERT_TRUE(progs);
+        PROGSREADER reader{progs->data(), ULONG(progs->size()), 0};
+        PROGSHEADER header;
+        ASSERT_TRUE(ReadProgsHeader(&reader, &header));
+        EXPECT_EQ(header.msRefresh, c.msAfter) << c.msStored;
+        Close();
+    }
 }
 
 TEST_F(NotebookTest, ProgramFieldsAreCheckedAndKeepTheOtherFields)
