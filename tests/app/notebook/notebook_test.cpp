@@ -184,6 +184,7 @@ TEST_F(NotebookTest, HidingTheSplitColumnMovesTheSplitLeftAndShowingInsertsAfter
         Click(hwndPage, 1803); // hide Subject
         EXPECT_EQ(winfo.idSplitAfter, ULONG(SPLIT_DIRECTORY));
         EXPECT_TRUE(IsChecked(hwndPage, 1812));
+        EXPECT_FALSE(IsChecked(hwndPage, 1813));
         EXPECT_FALSE(WinIsControlEnabled(hwndPage, 1813));
         EXPECT_EQ(winfo.flOptions & WO_COL_SUBJECT, 0u);
         Click(hwndPage, 1803); // show it again: after Directory
@@ -315,6 +316,28 @@ TEST_F(NotebookTest, ProgramFieldsAreCheckedAndKeepTheOtherFields)
         EXPECT_TRUE(pBrowser->flEntry & PE_PASSALL);
         Click(hwndBrowse, ID_SESSWINDOW);
         EXPECT_EQ(pBrowser->idSession, ID_SESSWINDOW);
+    });
+}
+
+// Each entry shows its own session kind: one radio button checked, never
+// the one of the entry shown before.
+TEST_F(NotebookTest, SelectingAnEntryChecksItsSessionAlone)
+{
+    StoredEntry window{"Window", "C:\\BIN\\RECORD.EXE", "", "", "", "", "", PE_UTILITY, ID_SESSWINDOW};
+    StoredEntry dos{"DOS", "C:\\BIN\\RECORD.EXE", "", "", "", "", "", PE_UTILITY, ID_SESSDOSWINDOW};
+    StoreProgs(launchertest::ProgsRecord({window, dos}));
+    Start();
+    WithNotebook([&](HWND hwndDlg) {
+        HWND hwndUtil = Page(hwndDlg, 0);
+        HWND hwndCnr = WinWindowFromID(hwndUtil, 1011);
+        HWND hwndFirst = WinWindowFromID(hwndUtil, ID_SESSDEFAULT);
+        for (int index : {0, 1, 0}) {
+            Select(hwndCnr, index);
+            USHORT idSession = Entries()[size_t(index)]->idSession;
+            EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndFirst, BM_QUERYCHECKINDEX, 0, 0)), idSession - ID_SESSDEFAULT);
+            for (USHORT id = ID_SESSDEFAULT; id <= ID_SESSWINSEPARATE; id++)
+                EXPECT_EQ(IsChecked(hwndUtil, id), id == idSession) << "entry " << index << ", button " << id;
+        }
     });
 }
 
