@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -62,6 +63,11 @@ protected:
     {
         WinSetDlgItemText(hwndPage, id, psz);
         WinSendMsg(hwndPage, WM_CONTROL, MPFROM2SHORT(id, EN_KILLFOCUS), MPFROMHWND(WinWindowFromID(hwndPage, id)));
+    }
+
+    static void AnswerOk()
+    {
+        pm::test::AnswerNextMessageBox([](const pm::test::MessageBoxRecord &) { return ULONG(MBID_OK); });
     }
 
     static std::string Text(HWND hwndPage, USHORT id)
@@ -435,6 +441,78 @@ TEST_F(NotebookTest, DraggingTheThirdUtilityBehindTheFirstReordersTheButtonsAndS
     Start();
     EXPECT_EQ(Titles(PE_UTILITY), (launchertest::Words{"Util 0", "Util 2", "Util 1"}));
     EXPECT_EQ(Titles(PE_BROWSER), (launchertest::Words{"Browser"}));
+}
+
+// Opening the notebook over a program list that could not be read whole
+// says that changes are not saved and offers to copy the damaged list
+// aside. Accepted, the stored bytes go into a new file beside the settings
+// file (never over a file there) and the list is saved from then on;
+// refused, or when no copy can be made, the stored list stays as it was.
+TEST_F(NotebookTest, ADamagedProgramListIsSavedOnlyOnceItsBytesAreCopiedAside)
+{
+    const std::string question =
+        "The program list in the settings file C:\\OS2\\Tarnwick.ini could not be read whole, so changes to the "
+        "program list and the status settings are not saved.\n\nCopy the damaged list into a file beside the "
+        "settings file, and save the list as this notebook shows it from now on?";
+    const std::string refusal =
+        "The damaged program list could not be copied beside the settings file C:\\OS2\\Tarnwick.ini. It is left "
+        "as it is, and changes to the program list and the status settings are not saved.";
+    struct Case {
+        ULONG answer;
+        int cTaken; // names beside the settings file that are taken already
+        const char *pszAside;
+    } cases[] = {{MBID_YES, 0, "Tarnwick.ini.Progs-damaged"},
+                 {MBID_YES, 2, "Tarnwick.ini.Progs-damaged-3"},
+                 {MBID_NO, 0, nullptr},
+                 {MBID_YES, 100, nullptr}};
+    launchertest::Bytes damaged = launchertest::ProgsRecord({{"one", "C:\\BIN\\RECORD.EXE", "*", "", "", "", ""}});
+    damaged.push_back('x');
+    fs::path dir = DriveC() / "OS2";
+    auto asideName = [](int i) {
+        return std::string("Tarnwick.ini.Progs-damaged") + (i ? "-" + std::to_string(i + 1) : "");
+    };
+    auto contents = [](const fs::path &path) {
+        std::ifstream in(path, std::ios::binary);
+        return launchertest::Bytes(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const Case &c : cases) {
+        for (int i = 0; i < 101; ++i)
+            fs::remove(dir / asideName(i));
+        for (int i = 0; i < c.cTaken; ++i)
+            std::ofstream(dir / asideName(i)) << "taken";
+        StoreProgs(damaged);
+        pm::test::ClearMessageBoxLog();
+        AnswerOk(); // the warning at start-up
+        Start();
+        pm::test::AnswerNextMessageBox([&](const pm::test::MessageBoxRecord &) { return c.answer; });
+        if (c.answer == MBID_YES)
+            AnswerOk();
+        WithNotebook([&](HWND hwndDlg) {
+            HWND hwndUtil = Page(hwndDlg, 0);
+            Select(WinWindowFromID(hwndUtil, 1011), 0);
+            Type(hwndUtil, 1516, "edited");
+        });
+        auto texts = MessageTexts();
+        ASSERT_EQ(texts.size(), c.answer == MBID_YES ? 3u : 2u) << c.cTaken;
+        EXPECT_EQ(texts[1], question);
+        if (c.answer == MBID_YES) {
+            std::string kept = "The damaged program list is kept in C:\\OS2\\" + std::string(c.pszAside ? c.pszAside : "") +
+                               ". Changes to the program list and the status settings are saved from now on.";
+            EXPECT_EQ(texts[2], c.pszAside ? kept : refusal);
+        }
+        Close();
+        auto progs = StoredProgs();
+        ASSERT_TRUE(progs);
+        if (c.pszAside) {
+            EXPECT_EQ(contents(dir / c.pszAside), damaged);
+            EXPECT_NE(std::search(progs->begin(), progs->end(), "edited", "edited" + 6), progs->end());
+        } else {
+            EXPECT_EQ(*progs, damaged) << c.cTaken;
+        }
+        for (int i = 0; i < c.cTaken; ++i)
+            EXPECT_EQ(contents(dir / asideName(i)), (launchertest::Bytes{'t', 'a', 'k', 'e', 'n'}));
+        EXPECT_EQ(MessageTexts().size(), texts.size()) << "nothing more at close";
+    }
 }
 
 // Paths of 259 and 260 characters in the path fields: the first is taken,
