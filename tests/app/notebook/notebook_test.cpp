@@ -12,7 +12,12 @@
 #include "win/internal.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <fstream>
@@ -345,6 +350,81 @@ TEST_F(NotebookTest, SelectingAnEntryChecksItsSessionAlone)
                 EXPECT_EQ(IsChecked(hwndUtil, id), id == idSession) << "entry " << index << ", button " << id;
         }
     });
+}
+
+// Keys typed into a window as the window system hands them over: to the
+// widget that has the focus there, or to the pop-up that is open.
+static void TypeInto(QWidget *widget, const QString &text)
+{
+    for (QChar ch : text)
+        QTest::keyClick(widget->window()->windowHandle(), ch.toLatin1());
+}
+
+static void PressKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QTest::keyClick(widget->window()->windowHandle(), key, mods);
+}
+
+// Answers the next file dialog as a person does: the name typed into it
+// until its completion list shows, then Enter, which the list gets first.
+static void AnswerWithCompletion(const QString &name, bool *pfListShown)
+{
+    pm::test::AnswerNextDialog([name, pfListShown](HWND hwndFile) {
+        QWidget *dlg = pm::win::Lookup(hwndFile)->peer;
+        QTimer::singleShot(60000, dlg, [hwndFile] { WinPostMsg(hwndFile, WM_COMMAND, MPFROMSHORT(DID_CANCEL), 0); });
+        auto *timer = new QTimer(dlg);
+        QObject::connect(timer, &QTimer::timeout, timer, [=, typed = false]() mutable {
+            if (!typed && QApplication::activeWindow() == dlg) {
+                TypeInto(dlg, name);
+                typed = true;
+            } else if (typed && QApplication::activePopupWidget()) {
+                *pfListShown = true;
+                timer->stop();
+                PressKey(dlg, Qt::Key_Return);
+            }
+        });
+        timer->start(10);
+    });
+}
+
+// A person's way of adding a program: Add, the name typed into the file
+// dialog until its completion list shows, Enter. The notebook then takes
+// every edit as before: a title typed into the new entry, and a format on
+// the Date/Time page.
+TEST_F(NotebookTest, EditsAfterAddClosedWithEnterFromTheCompletionListAreTaken)
+{
+    StartWithUtilities(1);
+    strcpy(szAddUtilityPath, "C:\\BIN\\*.EXE");
+    WithNotebook([&](HWND hwndDlg) {
+        HWND hwndUtil = Page(hwndDlg, 0);
+        bool fListShown = false;
+        AnswerWithCompletion("RECORD.EXE", &fListShown);
+        WinSendMsg(hwndUtil, WM_COMMAND, MPFROMSHORT(ID_ADDPROGRAM), 0);
+        ASSERT_TRUE(fListShown);
+        ASSERT_EQ(Titles(PE_UTILITY), (launchertest::Words{"Util 0", "C:\\BIN\\RECORD.EXE"}));
+        QWindow *book = pm::win::Lookup(hwndDlg)->peer->windowHandle();
+        ASSERT_TRUE(RunUntil([&] { return QGuiApplication::focusWindow() == book; }, std::chrono::seconds(60)));
+
+        QWidget *title = pm::win::Lookup(WinWindowFromID(hwndUtil, 1516))->peer;
+        QTest::mouseClick(title, Qt::LeftButton);
+        PressKey(title, Qt::Key_A, Qt::ControlModifier);
+        TypeInto(title, "Added");
+        PressKey(title, Qt::Key_Tab);
+        EXPECT_STREQ(Entries()[1]->pszTitle, "Added");
+
+        WinSendMsg(Book(hwndDlg), BKM_TURNTOPAGE,
+                   WinSendMsg(Book(hwndDlg), BKM_QUERYPAGEID, 0, MPFROMSHORT(BKA_LAST)), 0);
+        QWidget *format = pm::win::Lookup(WinWindowFromID(Page(hwndDlg, 5), 1022))->peer;
+        QTest::mouseClick(format, Qt::LeftButton);
+        PressKey(format, Qt::Key_A, Qt::ControlModifier);
+        TypeInto(format, "[%H:%M]");
+        PressKey(format, Qt::Key_Tab);
+        EXPECT_STREQ(szDateTimeFormat, "[%H:%M]");
+        EXPECT_EQ(szDateTimeText[0], '[');
+    });
+    auto progs = StoredProgs();
+    ASSERT_TRUE(progs);
+    EXPECT_NE(std::search(progs->begin(), progs->end(), "Added", "Added" + 5), progs->end());
 }
 
 TEST_F(NotebookTest, ANewIconFileChangesTheRecordsAndTheButtonsIconAtOnce)
