@@ -222,6 +222,73 @@ BOOL SaveProgramList(VOID)
 }
 
 // ---------------------------------------------------------------------------
+// A damaged record copied aside
+
+// Names tried beside the settings file before a copy is given up.
+#define CASIDENAMES 100
+
+BOOL IsStoredListKept(VOID)
+{
+    return fKeepStoredList;
+}
+
+// "<settings file>.Progs-damaged", then "-2", "-3" and on; FALSE when the
+// name would not fit a path.
+static BOOL MakeAsideName(ULONG i, PSZ pszAside)
+{
+    int cch = i ? snprintf(pszAside, CCHPATHBUF, "%s.Progs-damaged-%lu", szProfilePath, (unsigned long)(i + 1))
+                : snprintf(pszAside, CCHPATHBUF, "%s.Progs-damaged", szProfilePath);
+    return cch > 0 && cch < CCHPATHBUF;
+}
+
+// A new file (never one that is there already) holding the bytes, on the
+// disk before this answers; one that could not be written whole is deleted.
+// ERROR_OPEN_FAILED when the name is taken.
+static APIRET WriteNewFile(PCSZ pszName, const BYTE *pb, ULONG cb)
+{
+    HFILE hf = NULLHANDLE;
+    ULONG ulAction = 0;
+    APIRET rc = DosOpen(pszName, &hf, &ulAction, 0, FILE_NORMAL, OPEN_ACTION_FAIL_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
+                        OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE, NULL);
+    if (rc != NO_ERROR)
+        return rc;
+    ULONG cbDone = 0;
+    rc = DosWrite(hf, pb, cb, &cbDone);
+    if (rc == NO_ERROR && cbDone != cb)
+        rc = ERROR_DISK_FULL;
+    if (rc == NO_ERROR)
+        rc = DosResetBuffer(hf);
+    APIRET rcClose = DosClose(hf);
+    if (rc == NO_ERROR)
+        rc = rcClose;
+    if (rc != NO_ERROR)
+        DosDelete(pszName);
+    return rc;
+}
+
+// The record is read anew, so that what is copied is what a save would
+// replace.
+BOOL SetAsideStoredList(PSZ pszAside)
+{
+    ULONG cb = 0;
+    if (!PrfQueryProfileSize(hiniPrivate, PRF_APP, PRF_KEY_PROGS, &cb))
+        return FALSE;
+    PBYTE pb = (PBYTE)malloc(cb ? cb : 1);
+    if (!pb)
+        return FALSE;
+    ULONG cbRead = cb;
+    BOOL fRead = PrfQueryProfileData(hiniPrivate, PRF_APP, PRF_KEY_PROGS, pb, &cbRead) && cbRead == cb;
+    APIRET rc = ERROR_OPEN_FAILED;
+    for (ULONG i = 0; fRead && i < CASIDENAMES && rc == ERROR_OPEN_FAILED; i++)
+        rc = MakeAsideName(i, pszAside) ? WriteNewFile(pszAside, pb, cb) : ERROR_FILENAME_EXCED_RANGE;
+    free(pb);
+    if (!fRead || rc != NO_ERROR)
+        return FALSE;
+    fKeepStoredList = FALSE;
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
 // The default list
 
 #define DP_ASK 0      // always offered: a missing program brings the question

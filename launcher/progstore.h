@@ -24,6 +24,15 @@ BOOL LoadProgramList(HWND hwndClient);
 // could not be stored. TRUE without writing when the stored record was
 // damaged at load.
 BOOL SaveProgramList(VOID);
+// TRUE while the stored record is damaged and kept as it is: nothing is
+// saved over it.
+BOOL IsStoredListKept(VOID);
+// Copies the stored record, as the settings file holds it now, into a new
+// file beside the settings file (never over an existing one), written out to
+// the disk; its drive-form name goes to pszAside (CCHPATHBUF bytes). From
+// then on the list is saved again. FALSE, the record still kept, when it
+// could not be read or copied whole.
+BOOL SetAsideStoredList(PSZ pszAside);
 // The default list, made of the system's programs that exist, and the
 // default status settings.
 BOOL BuildDefaultPrograms(HWND hwndClient);

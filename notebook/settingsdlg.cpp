@@ -76,11 +76,41 @@ static VOID SaveAllSettings(HWND hwnd)
         ReportSettingsNotWritten(hwnd, "the window settings");
 }
 
+// A program list that could not be read whole is never saved over, so the
+// notebook's changes to it would be lost without a word. The user may have
+// the damaged bytes copied aside, after which the list is saved again.
+static VOID OfferToSaveDamagedList(VOID)
+{
+    if (!IsStoredListKept())
+        return;
+    CHAR szText[2 * CCHPATHBUF + 320];
+    snprintf(szText, sizeof szText,
+             "The program list in the settings file %s could not be read whole, so changes to the program list and "
+             "the status settings are not saved.\n\nCopy the damaged list into a file beside the settings file, and "
+             "save the list as this notebook shows it from now on?",
+             szProfilePath);
+    if (!MsgYesNo(hwndClient, SZ_TITLE, szText))
+        return;
+    CHAR szAside[CCHPATHBUF];
+    if (SetAsideStoredList(szAside))
+        snprintf(szText, sizeof szText,
+                 "The damaged program list is kept in %s. Changes to the program list and the status settings are "
+                 "saved from now on.",
+                 szAside);
+    else
+        snprintf(szText, sizeof szText,
+                 "The damaged program list could not be copied beside the settings file %s. It is left as it is, and "
+                 "changes to the program list and the status settings are not saved.",
+                 szProfilePath);
+    MsgError(hwndClient, SZ_TITLE, szText);
+}
+
 MRESULT EXPENTRY SettingsDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_INITDLG:
         fSettingsSaved = FALSE;
+        OfferToSaveDamagedList();
         InsertPages(hwnd);
         return (MRESULT)FALSE;
     case WM_SYSCOMMAND:

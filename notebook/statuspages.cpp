@@ -55,6 +55,27 @@ static VOID RestartRefreshTimer(VOID)
     WinStartTimer(hab, hwndClient, TID_REFRESH, msRefresh);
 }
 
+// Set while the page fills its spin button, whose value passes through the
+// lower limit on the way: no value it takes then is the user's choice.
+static BOOL fFillingRefresh;
+
+// The spin button holds whole seconds from 1 to 60. The interval becomes
+// what it shows (rounded down, or brought within the limits), and the timer
+// keeps to that from now on.
+static VOID ShowRefreshRate(HWND hwndPage)
+{
+    ULONG msStored = msRefresh;
+    fFillingRefresh = TRUE;
+    WinSendDlgItemMsg(hwndPage, ID_REFRESH, SPBM_SETLIMITS, MPFROMLONG(SEC_REFRESHMAX), MPFROMLONG(SEC_REFRESHMIN));
+    WinSendDlgItemMsg(hwndPage, ID_REFRESH, SPBM_SETCURRENTVALUE, MPFROMLONG(msStored / 1000), 0);
+    fFillingRefresh = FALSE;
+    LONG lSeconds = SEC_REFRESHMIN;
+    WinSendDlgItemMsg(hwndPage, ID_REFRESH, SPBM_QUERYVALUE, &lSeconds, MPFROM2SHORT(0, SPBQ_DONOTUPDATE));
+    msRefresh = (ULONG)lSeconds * 1000;
+    if (msRefresh != msStored)
+        RestartRefreshTimer();
+}
+
 // ---------------------------------------------------------------------------
 // System Area
 
@@ -70,13 +91,7 @@ VOID InitSystemPage(HWND hwndPage)
     WinSetDlgItemText(hwndPage, ID_MONITORFILE, szMonitorFile);
     FieldChanged(hwndPage, ID_MONITORDISK);
     FieldChanged(hwndPage, ID_MONITORFILE);
-    // An interval below a second shows as the lowest the field allows, and
-    // the interval becomes what it shows.
-    WinSendDlgItemMsg(hwndPage, ID_REFRESH, SPBM_SETLIMITS, MPFROMLONG(SEC_REFRESHMAX), MPFROMLONG(SEC_REFRESHMIN));
-    WinSendDlgItemMsg(hwndPage, ID_REFRESH, SPBM_SETCURRENTVALUE, MPFROMLONG(msRefresh / 1000), 0);
-    LONG lSeconds = SEC_REFRESHMIN;
-    WinSendDlgItemMsg(hwndPage, ID_REFRESH, SPBM_QUERYVALUE, &lSeconds, MPFROM2SHORT(0, SPBQ_DONOTUPDATE));
-    msRefresh = (ULONG)lSeconds * 1000;
+    ShowRefreshRate(hwndPage);
 }
 
 // An empty field leaves the disk as it was; anything but a drive letter of
@@ -109,6 +124,8 @@ static VOID ChangeMonitorFile(HWND hwndPage)
 
 static VOID ChangeRefreshRate(HWND hwndPage)
 {
+    if (fFillingRefresh)
+        return;
     LONG lSeconds = (LONG)(msRefresh / 1000);
     WinSendDlgItemMsg(hwndPage, ID_REFRESH, SPBM_QUERYVALUE, &lSeconds, MPFROM2SHORT(0, SPBQ_UPDATEIFVALID));
     if (lSeconds < SEC_REFRESHMIN)

@@ -274,6 +274,8 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULO
 APIRET DosRead(HFILE hf, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
 APIRET DosWrite(HFILE hf, const void *pBuffer, ULONG cbWrite, PULONG pcbActual);
 APIRET DosClose(HFILE hf);
+// Writes what the file holds out to the disk (fsync) before it answers.
+APIRET DosResetBuffer(HFILE hf);
 
 // Moves the file pointer; the resulting position must lie within 0 ... 4 GB - 1.
 APIRET DosSetFilePtr(HFILE hf, LONG ib, ULONG method, PULONG pibActual);

@@ -279,6 +279,17 @@ APIRET DosWrite(HFILE hf, const void *pBuffer, ULONG cbWrite, PULONG pcbActual)
     return NO_ERROR;
 }
 
+APIRET DosResetBuffer(HFILE hf)
+{
+    auto file = DosSystem::Instance().Files().Get(hf);
+    if (!file)
+        return ERROR_INVALID_HANDLE;
+    while (fsync(file->fd.get()) != 0)
+        if (errno != EINTR)
+            return ApiretFromErrno(errno);
+    return NO_ERROR;
+}
+
 APIRET DosClose(HFILE hf)
 {
     return DosSystem::Instance().Files().Remove(hf) ? NO_ERROR : ERROR_INVALID_HANDLE;

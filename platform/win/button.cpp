@@ -4,7 +4,8 @@
 // BS_SYSCOMMAND); a check box or radio button sends WM_CONTROL BN_CLICKED
 // after an auto style has changed its own check state. The check state lives
 // in the Qt widget; radio groups are the PM WS_GROUP groups, not Qt's
-// auto-exclusive siblings. Window-system thread only.
+// auto-exclusive siblings, and an auto radio button checked by a click or by
+// BM_SETCHECK unchecks the rest of its group. Window-system thread only.
 #include "win/controls.h"
 #include "win/dialog.h"
 #include "win/icons.h"
@@ -88,6 +89,17 @@ QAbstractButton *PeerOf(Window *w)
     return w ? qobject_cast<QAbstractButton *>(w->peer.data()) : nullptr;
 }
 
+// An auto radio button holds the one check of its WS_GROUP group, however
+// it was checked.
+void CheckAutoRadio(Window *w, QAbstractButton *b)
+{
+    b->setChecked(true);
+    for (Window *s : GroupOf(w))
+        if (s != w && IsRadioButton(s))
+            if (QAbstractButton *other = PeerOf(s))
+                other->setChecked(false);
+}
+
 // What a click does to the check state, before the owner hears of it.
 void AdvanceCheck(HWND hwnd, QAbstractButton *b)
 {
@@ -102,11 +114,7 @@ void AdvanceCheck(HWND hwnd, QAbstractButton *b)
         SetCheckState(b, USHORT((CheckStateOf(b) + 1) % 3));
         break;
     case BS_AUTORADIOBUTTON:
-        b->setChecked(true);
-        for (Window *s : GroupOf(w))
-            if (s != w && IsRadioButton(s))
-                if (QAbstractButton *other = PeerOf(s))
-                    other->setChecked(false);
+        CheckAutoRadio(w, b);
         break;
     default:
         // Plain check boxes and radio buttons leave the state to the owner.
@@ -324,7 +332,11 @@ MRESULT EXPENTRY ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (!b || !checkable)
             return MRFROMSHORT(0);
         USHORT old = CheckStateOf(b);
-        SetCheckState(b, std::min<USHORT>(SHORT1FROMMP(mp1), 2));
+        USHORT state = std::min<USHORT>(SHORT1FROMMP(mp1), 2);
+        if (state && Primary(w) == BS_AUTORADIOBUTTON)
+            CheckAutoRadio(w, b);
+        else
+            SetCheckState(b, state);
         return MRFROMSHORT(old);
     }
     case BM_QUERYCHECKINDEX: {

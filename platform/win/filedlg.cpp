@@ -16,6 +16,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -472,6 +473,19 @@ public:
         QDialog::accept();
     }
 
+    // Enter in the name field while its completion list is open ends the
+    // dialog from inside the list's own key handling, which leaves the list
+    // open: Qt would stay in pop-up mode and ignore the activation of the
+    // window that gets the focus back, so that no widget there ever heard of
+    // a focus change again. The list closes with the dialog.
+    void done(int result) override
+    {
+        if (QLineEdit *edit = NameField())
+            if (QCompleter *completer = edit->completer(); completer && completer->popup())
+                completer->popup()->hide();
+        QFileDialog::done(result);
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -739,8 +753,10 @@ HWND RunFileDialog(HWND hwndParent, HWND hwndOwner, FILEDLG &fd)
     }
     bool done = false;
     bool accepted = false;
+    QPointer<QWidget> ownerWindow;
     {
         OwnerLock lock(hwndOwner, hwnd);
+        ownerWindow = lock.ModalParent();
         dlg->Configure(fd, StartOf(fd, title));
         dlg->setWindowTitle(QString::fromUtf8(title));
         dlg->setWindowModality(lock.ModalParent() ? Qt::WindowModal : Qt::ApplicationModal);
@@ -771,6 +787,9 @@ HWND RunFileDialog(HWND hwndParent, HWND hwndOwner, FILEDLG &fd)
         }
     }
     WinDestroyWindow(hwnd);
+    // The owner's window takes the keys again, as after a dialog of ours.
+    if (ownerWindow && ownerWindow->isVisible())
+        ownerWindow->activateWindow();
     return hwnd;
 }
 

@@ -2,6 +2,7 @@
 // message loop. The window-system thread's loop drives Qt: waiting for a
 // message means running Qt's event dispatcher until something arrives.
 #include "win/internal.h"
+#include "win/testhooks.h"
 #include "dos/dos.h"
 
 #include <QAbstractEventDispatcher>
@@ -709,6 +710,26 @@ BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer)
     q->timers.erase(it);
     return TRUE;
 }
+
+namespace pm::test {
+
+ULONG TimerPeriod(HWND hwnd, ULONG idTimer)
+{
+    MsgQueue *q = nullptr;
+    switch (PlaceTimer(hwnd, &q)) {
+    case TimerPlace::None:
+        return 0;
+    case TimerPlace::Elsewhere:
+        return WithWindow<ULONG>(hwnd, 0, [&](Window *) { return TimerPeriod(hwnd, idTimer); });
+    case TimerPlace::Here:
+        break;
+    }
+    auto it = std::find_if(q->timers.begin(), q->timers.end(),
+                           [&](const Timer &t) { return t.hwnd == hwnd && t.id == idTimer; });
+    return it == q->timers.end() ? 0 : ULONG(it->period.count());
+}
+
+} // namespace pm::test
 
 HAB WinQueryAnchorBlock(HWND hwnd)
 {

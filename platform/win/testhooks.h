@@ -93,6 +93,10 @@ BOOL TypeFileDialogName(HWND hwndDlg, const std::string &text);
 // refusal's message box still needs its own handler.
 void AnswerNextFileDialog(std::vector<std::string> names);
 
+// The period in milliseconds of the timer idTimer of hwnd, or 0 when it
+// does not run.
+ULONG TimerPeriod(HWND hwnd, ULONG idTimer);
+
 // For the platform's modal runs: the next dialog or message-box handler,
 // taken off its queue (empty when none), and the log entry of a box.
 DialogHandler TakeDialogHandler();

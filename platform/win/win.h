@@ -711,6 +711,7 @@ BOOL WinIsControlEnabled(HWND hwndDlg, ULONG id);
 #define BM_QUERYHILITE 0x0122
 #define BM_SETHILITE 0x0123
 #define BM_QUERYCHECK 0x0124
+// Checking an auto radio button unchecks the rest of its WS_GROUP group.
 #define BM_SETCHECK 0x0125
 #define BM_SETDEFAULT 0x0126
 

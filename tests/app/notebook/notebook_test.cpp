@@ -8,14 +8,21 @@
 #include "shell/layout.h"
 #include "status/status.h"
 #include "drg/testhooks.h"
+#include "win/testhooks.h"
 #include "win/internal.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -61,6 +68,11 @@ protected:
     {
         WinSetDlgItemText(hwndPage, id, psz);
         WinSendMsg(hwndPage, WM_CONTROL, MPFROM2SHORT(id, EN_KILLFOCUS), MPFROMHWND(WinWindowFromID(hwndPage, id)));
+    }
+
+    static void AnswerOk()
+    {
+        pm::test::AnswerNextMessageBox([](const pm::test::MessageBoxRecord &) { return ULONG(MBID_OK); });
     }
 
     static std::string Text(HWND hwndPage, USHORT id)
@@ -183,6 +195,7 @@ TEST_F(NotebookTest, HidingTheSplitColumnMovesTheSplitLeftAndShowingInsertsAfter
         Click(hwndPage, 1803); // hide Subject
         EXPECT_EQ(winfo.idSplitAfter, ULONG(SPLIT_DIRECTORY));
         EXPECT_TRUE(IsChecked(hwndPage, 1812));
+        EXPECT_FALSE(IsChecked(hwndPage, 1813));
         EXPECT_FALSE(WinIsControlEnabled(hwndPage, 1813));
         EXPECT_EQ(winfo.flOptions & WO_COL_SUBJECT, 0u);
         Click(hwndPage, 1803); // show it again: after Directory
@@ -233,6 +246,7 @@ TEST_F(NotebookTest, StatusPagesActAtOnce)
         EXPECT_NE(before.yBottom, rclList.yBottom);
         WinSendDlgItemMsg(hwndSystem, 1021, SPBM_SETCURRENTVALUE, MPFROMLONG(7), 0);
         EXPECT_EQ(msRefresh, 7000u);
+        EXPECT_EQ(pm::test::TimerPeriod(hwndClient, TID_REFRESH), 7000u);
         pm::test::AnswerNextMessageBox([](const pm::test::MessageBoxRecord &) { return ULONG(MBID_OK); });
         Type(hwndSystem, 1016, "C:\\NOSUCH.TXT");
         EXPECT_EQ(MessageTexts().back(), "Monitor file does not exist.");
@@ -252,6 +266,38 @@ TEST_F(NotebookTest, StatusPagesActAtOnce)
         EXPECT_STREQ(szDateTimeFormat, "%H:%M");
         EXPECT_NE(std::string(szDateTimeText).find(':'), std::string::npos);
     });
+}
+
+// The System Area page shows the stored refresh interval in whole seconds,
+// within the spin button's 1 to 60; opening the notebook makes the interval
+// what the page shows, and the running timer keeps to it from then on.
+TEST_F(NotebookTest, OpeningShowsTheStoredRefreshRateAndTheTimerKeepsToIt)
+{
+    struct Case {
+        ULONG msStored;
+        LONG lShown;
+        ULONG msAfter;
+    } cases[] = {{3000, 3, 3000}, {3500, 3, 3000}, {60000, 60, 60000}, {3600000, 60, 60000}};
+    for (const Case &c : cases) {
+        StoreProgs(launchertest::ProgsRecord({{"Util", "C:\\BIN\\RECORD.EXE", "*", "", "", "", ""}}, "C:\\LOG.TXT",
+                                             "%H:%M", c.msStored));
+        Start();
+        EXPECT_EQ(pm::test::TimerPeriod(hwndClient, TID_REFRESH), c.msStored);
+        WithNotebook([&](HWND hwndDlg) {
+            LONG lShown = 0;
+            WinSendDlgItemMsg(Page(hwndDlg, 4), 1021, SPBM_QUERYVALUE, &lShown, MPFROM2SHORT(0, SPBQ_DONOTUPDATE));
+            EXPECT_EQ(lShown, c.lShown) << c.msStored;
+            EXPECT_EQ(msRefresh, c.msAfter) << c.msStored;
+            EXPECT_EQ(pm::test::TimerPeriod(hwndClient, TID_REFRESH), c.msAfter) << c.msStored;
+        });
+        auto progs = StoredProgs();
+        ASSERT_TRUE(progs);
+        PROGSREADER reader{progs->data(), ULONG(progs->size()), 0};
+        PROGSHEADER header;
+        ASSERT_TRUE(ReadProgsHeader(&reader, &header));
+        EXPECT_EQ(header.msRefresh, c.msAfter) << c.msStored;
+        Close();
+    }
 }
 
 TEST_F(NotebookTest, ProgramFieldsAreCheckedAndKeepTheOtherFields)
@@ -282,6 +328,103 @@ TEST_F(NotebookTest, ProgramFieldsAreCheckedAndKeepTheOtherFields)
         Click(hwndBrowse, ID_SESSWINDOW);
         EXPECT_EQ(pBrowser->idSession, ID_SESSWINDOW);
     });
+}
+
+// Each entry shows its own session kind: one radio button checked, never
+// the one of the entry shown before.
+TEST_F(NotebookTest, SelectingAnEntryChecksItsSessionAlone)
+{
+    StoredEntry window{"Window", "C:\\BIN\\RECORD.EXE", "", "", "", "", "", PE_UTILITY, ID_SESSWINDOW};
+    StoredEntry dos{"DOS", "C:\\BIN\\RECORD.EXE", "", "", "", "", "", PE_UTILITY, ID_SESSDOSWINDOW};
+    StoreProgs(launchertest::ProgsRecord({window, dos}));
+    Start();
+    WithNotebook([&](HWND hwndDlg) {
+        HWND hwndUtil = Page(hwndDlg, 0);
+        HWND hwndCnr = WinWindowFromID(hwndUtil, 1011);
+        HWND hwndFirst = WinWindowFromID(hwndUtil, ID_SESSDEFAULT);
+        for (int index : {0, 1, 0}) {
+            Select(hwndCnr, index);
+            USHORT idSession = Entries()[size_t(index)]->idSession;
+            EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwndFirst, BM_QUERYCHECKINDEX, 0, 0)), idSession - ID_SESSDEFAULT);
+            for (USHORT id = ID_SESSDEFAULT; id <= ID_SESSWINSEPARATE; id++)
+                EXPECT_EQ(IsChecked(hwndUtil, id), id == idSession) << "entry " << index << ", button " << id;
+        }
+    });
+}
+
+// Keys typed into a window as the window system hands them over: to the
+// widget that has the focus there, or to the pop-up that is open.
+static void TypeInto(QWidget *widget, const QString &text)
+{
+    for (QChar ch : text)
+        QTest::keyClick(widget->window()->windowHandle(), ch.toLatin1());
+}
+
+static void PressKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QTest::keyClick(widget->window()->windowHandle(), key, mods);
+}
+
+// Answers the next file dialog as a person does: the name typed into it
+// until its completion list shows, then Enter, which the list gets first.
+static void AnswerWithCompletion(const QString &name, bool *pfListShown)
+{
+    pm::test::AnswerNextDialog([name, pfListShown](HWND hwndFile) {
+        QWidget *dlg = pm::win::Lookup(hwndFile)->peer;
+        QTimer::singleShot(60000, dlg, [hwndFile] { WinPostMsg(hwndFile, WM_COMMAND, MPFROMSHORT(DID_CANCEL), 0); });
+        auto *timer = new QTimer(dlg);
+        QObject::connect(timer, &QTimer::timeout, timer, [=, typed = false]() mutable {
+            if (!typed && QApplication::activeWindow() == dlg) {
+                TypeInto(dlg, name);
+                typed = true;
+            } else if (typed && QApplication::activePopupWidget()) {
+                *pfListShown = true;
+                timer->stop();
+                PressKey(dlg, Qt::Key_Return);
+            }
+        });
+        timer->start(10);
+    });
+}
+
+// A person's way of adding a program: Add, the name typed into the file
+// dialog until its completion list shows, Enter. The notebook then takes
+// every edit as before: a title typed into the new entry, and a format on
+// the Date/Time page.
+TEST_F(NotebookTest, EditsAfterAddClosedWithEnterFromTheCompletionListAreTaken)
+{
+    StartWithUtilities(1);
+    strcpy(szAddUtilityPath, "C:\\BIN\\*.EXE");
+    WithNotebook([&](HWND hwndDlg) {
+        HWND hwndUtil = Page(hwndDlg, 0);
+        bool fListShown = false;
+        AnswerWithCompletion("RECORD.EXE", &fListShown);
+        WinSendMsg(hwndUtil, WM_COMMAND, MPFROMSHORT(ID_ADDPROGRAM), 0);
+        ASSERT_TRUE(fListShown);
+        ASSERT_EQ(Titles(PE_UTILITY), (launchertest::Words{"Util 0", "C:\\BIN\\RECORD.EXE"}));
+        QWindow *book = pm::win::Lookup(hwndDlg)->peer->windowHandle();
+        ASSERT_TRUE(RunUntil([&] { return QGuiApplication::focusWindow() == book; }, std::chrono::seconds(60)));
+
+        QWidget *title = pm::win::Lookup(WinWindowFromID(hwndUtil, 1516))->peer;
+        QTest::mouseClick(title, Qt::LeftButton);
+        PressKey(title, Qt::Key_A, Qt::ControlModifier);
+        TypeInto(title, "Added");
+        PressKey(title, Qt::Key_Tab);
+        EXPECT_STREQ(Entries()[1]->pszTitle, "Added");
+
+        WinSendMsg(Book(hwndDlg), BKM_TURNTOPAGE,
+                   WinSendMsg(Book(hwndDlg), BKM_QUERYPAGEID, 0, MPFROMSHORT(BKA_LAST)), 0);
+        QWidget *format = pm::win::Lookup(WinWindowFromID(Page(hwndDlg, 5), 1022))->peer;
+        QTest::mouseClick(format, Qt::LeftButton);
+        PressKey(format, Qt::Key_A, Qt::ControlModifier);
+        TypeInto(format, "[%H:%M]");
+        PressKey(format, Qt::Key_Tab);
+        EXPECT_STREQ(szDateTimeFormat, "[%H:%M]");
+        EXPECT_EQ(szDateTimeText[0], '[');
+    });
+    auto progs = StoredProgs();
+    ASSERT_TRUE(progs);
+    EXPECT_NE(std::search(progs->begin(), progs->end(), "Added", "Added" + 5), progs->end());
 }
 
 TEST_F(NotebookTest, ANewIconFileChangesTheRecordsAndTheButtonsIconAtOnce)
@@ -378,6 +521,78 @@ TEST_F(NotebookTest, DraggingTheThirdUtilityBehindTheFirstReordersTheButtonsAndS
     Start();
     EXPECT_EQ(Titles(PE_UTILITY), (launchertest::Words{"Util 0", "Util 2", "Util 1"}));
     EXPECT_EQ(Titles(PE_BROWSER), (launchertest::Words{"Browser"}));
+}
+
+// Opening the notebook over a program list that could not be read whole
+// says that changes are not saved and offers to copy the damaged list
+// aside. Accepted, the stored bytes go into a new file beside the settings
+// file (never over a file there) and the list is saved from then on;
+// refused, or when no copy can be made, the stored list stays as it was.
+TEST_F(NotebookTest, ADamagedProgramListIsSavedOnlyOnceItsBytesAreCopiedAside)
+{
+    const std::string question =
+        "The program list in the settings file C:\\OS2\\Tarnwick.ini could not be read whole, so changes to the "
+        "program list and the status settings are not saved.\n\nCopy the damaged list into a file beside the "
+        "settings file, and save the list as this notebook shows it from now on?";
+    const std::string refusal =
+        "The damaged program list could not be copied beside the settings file C:\\OS2\\Tarnwick.ini. It is left "
+        "as it is, and changes to the program list and the status settings are not saved.";
+    struct Case {
+        ULONG answer;
+        int cTaken; // names beside the settings file that are taken already
+        const char *pszAside;
+    } cases[] = {{MBID_YES, 0, "Tarnwick.ini.Progs-damaged"},
+                 {MBID_YES, 2, "Tarnwick.ini.Progs-damaged-3"},
+                 {MBID_NO, 0, nullptr},
+                 {MBID_YES, 100, nullptr}};
+    launchertest::Bytes damaged = launchertest::ProgsRecord({{"one", "C:\\BIN\\RECORD.EXE", "*", "", "", "", ""}});
+    damaged.push_back('x');
+    fs::path dir = DriveC() / "OS2";
+    auto asideName = [](int i) {
+        return std::string("Tarnwick.ini.Progs-damaged") + (i ? "-" + std::to_string(i + 1) : "");
+    };
+    auto contents = [](const fs::path &path) {
+        std::ifstream in(path, std::ios::binary);
+        return launchertest::Bytes(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const Case &c : cases) {
+        for (int i = 0; i < 101; ++i)
+            fs::remove(dir / asideName(i));
+        for (int i = 0; i < c.cTaken; ++i)
+            std::ofstream(dir / asideName(i)) << "taken";
+        StoreProgs(damaged);
+        pm::test::ClearMessageBoxLog();
+        AnswerOk(); // the warning at start-up
+        Start();
+        pm::test::AnswerNextMessageBox([&](const pm::test::MessageBoxRecord &) { return c.answer; });
+        if (c.answer == MBID_YES)
+            AnswerOk();
+        WithNotebook([&](HWND hwndDlg) {
+            HWND hwndUtil = Page(hwndDlg, 0);
+            Select(WinWindowFromID(hwndUtil, 1011), 0);
+            Type(hwndUtil, 1516, "edited");
+        });
+        auto texts = MessageTexts();
+        ASSERT_EQ(texts.size(), c.answer == MBID_YES ? 3u : 2u) << c.cTaken;
+        EXPECT_EQ(texts[1], question);
+        if (c.answer == MBID_YES) {
+            std::string kept = "The damaged program list is kept in C:\\OS2\\" + std::string(c.pszAside ? c.pszAside : "") +
+                               ". Changes to the program list and the status settings are saved from now on.";
+            EXPECT_EQ(texts[2], c.pszAside ? kept : refusal);
+        }
+        Close();
+        auto progs = StoredProgs();
+        ASSERT_TRUE(progs);
+        if (c.pszAside) {
+            EXPECT_EQ(contents(dir / c.pszAside), damaged);
+            EXPECT_NE(std::search(progs->begin(), progs->end(), "edited", "edited" + 6), progs->end());
+        } else {
+            EXPECT_EQ(*progs, damaged) << c.cTaken;
+        }
+        for (int i = 0; i < c.cTaken; ++i)
+            EXPECT_EQ(contents(dir / asideName(i)), (launchertest::Bytes{'t', 'a', 'k', 'e', 'n'}));
+        EXPECT_EQ(MessageTexts().size(), texts.size()) << "nothing more at close";
+    }
 }
 
 // Paths of 259 and 260 characters in the path fields: the first is taken,

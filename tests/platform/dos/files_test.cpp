@@ -124,8 +124,10 @@ TEST_F(DosFiles, DataWrittenIsReadBack)
     EXPECT_EQ(done, record.size());
     char byte;
     EXPECT_EQ(DosRead(hf, &byte, 1, &done), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DosResetBuffer(hf), NO_ERROR);
     ASSERT_EQ(DosClose(hf), NO_ERROR);
     EXPECT_EQ(DosClose(hf), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(DosResetBuffer(hf), ERROR_INVALID_HANDLE);
 
     ASSERT_EQ(Open("C:\\list.twk", &hf, OPEN_ACTION_OPEN_IF_EXISTS, OPEN_ACCESS_READONLY | kShareNone), NO_ERROR);
     FILESTATUS3 fs {};

@@ -171,6 +171,36 @@ TEST_F(CtlButtonTest, AutoRadioButtonsCheckOneOfTheirOwnWsGroupOnly)
     EXPECT_EQ(ctltest::OwnerJournal().Codes(12).size(), 2u);
 }
 
+// Checked by the program (BM_SETCHECK, which WinCheckButton sends), an auto
+// radio button takes the check from the rest of its group as a click does;
+// other groups keep theirs, and plain radio buttons leave it to the owner.
+TEST_F(CtlButtonTest, AnAutoRadioButtonCheckedByTheProgramUnchecksTheRestOfItsGroup)
+{
+    HWND a = Create(WC_BUTTON, "A", BS_AUTORADIOBUTTON | WS_GROUP, 0, 100, 60, 12, 21);
+    HWND b = Create(WC_BUTTON, "B", BS_AUTORADIOBUTTON, 0, 85, 60, 12, 22);
+    HWND c = Create(WC_BUTTON, "C", BS_AUTORADIOBUTTON, 0, 70, 60, 12, 23);
+    HWND d = Create(WC_BUTTON, "D", BS_AUTORADIOBUTTON | WS_GROUP, 0, 55, 60, 12, 24);
+    HWND e = Create(WC_BUTTON, "E", BS_RADIOBUTTON | WS_GROUP, 0, 40, 60, 12, 25);
+    HWND f = Create(WC_BUTTON, "F", BS_RADIOBUTTON, 0, 25, 60, 12, 26);
+    WinSendMsg(d, BM_SETCHECK, MPFROMSHORT(1), nullptr);
+    WinSendMsg(a, BM_SETCHECK, MPFROMSHORT(1), nullptr);
+    QTest::mouseClick(Peer(b), Qt::LeftButton);
+    EXPECT_EQ(SHORT(SHORT1FROMMR(WinSendMsg(c, BM_SETCHECK, MPFROMSHORT(1), nullptr))), 0);
+    EXPECT_FALSE(Checked(a));
+    EXPECT_FALSE(Checked(b));
+    EXPECT_TRUE(Checked(c));
+    EXPECT_TRUE(Checked(d)); // another group
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(a, BM_QUERYCHECKINDEX, nullptr, nullptr)), 2);
+
+    WinSendMsg(c, BM_SETCHECK, MPFROMSHORT(0), nullptr);
+    EXPECT_EQ(SHORT(SHORT1FROMMR(WinSendMsg(a, BM_QUERYCHECKINDEX, nullptr, nullptr))), -1);
+
+    WinSendMsg(e, BM_SETCHECK, MPFROMSHORT(1), nullptr);
+    WinSendMsg(f, BM_SETCHECK, MPFROMSHORT(1), nullptr);
+    EXPECT_TRUE(Checked(e));
+    EXPECT_TRUE(Checked(f));
+}
+
 TEST_F(CtlButtonTest, CheckBoxStylesDecideWhatAClickDoesToTheState)
 {
     struct Case {

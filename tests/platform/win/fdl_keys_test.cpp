@@ -3,6 +3,7 @@
 #include "fdl_fixture.h"
 
 #include <QLineEdit>
+#include <QTimer>
 
 using namespace fdltest;
 
@@ -39,6 +40,38 @@ TEST_F(FileDialogTest, PathTypedIntoTheNameFieldAndEnterChooseIt)
         EXPECT_EQ(fd.ulFQFCount, 1u);
         WinFreeFileDlgList(fd.papszFQFilename);
     }
+}
+
+// Enter while the name field's completion list is open goes to the list,
+// and the dialog ends from inside the list's handling of it. The list closes
+// with the dialog, and the owner's window is the active one again, so that
+// its widgets hear of the focus moving among them.
+TEST_F(FileDialogTest, EnterInTheCompletionListEndsTheDialogAndTheOwnerIsActiveAgain)
+{
+    bool listShown = false;
+    pm::test::AnswerNextDialog([&](HWND hwnd) {
+        Watchdog(hwnd);
+        ctltest::WhenActive(hwnd, [&] {
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("work.twk"));
+            auto *timer = new QTimer(ctltest::Peer(hwnd));
+            QObject::connect(timer, &QTimer::timeout, timer, [&listShown, timer] {
+                if (QWidget *list = QApplication::activePopupWidget()) {
+                    listShown = true;
+                    timer->stop();
+                    QTest::keyClick(list, Qt::Key_Return);
+                }
+            });
+            timer->start(10);
+        });
+    });
+    FILEDLG fd = Record(FDS_OPEN_DIALOG | FDS_CENTER, "C:\\LISTS\\*.twk");
+    ASSERT_NE(WinFileDlg(HWND_DESKTOP, client, &fd), NULLHANDLE);
+    ASSERT_TRUE(listShown);
+    EXPECT_EQ(fd.lReturn, DID_OK);
+    EXPECT_STREQ(fd.szFullFile, "C:\\LISTS\\work.twk");
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QWidget *owner = ctltest::Peer(frame)->window();
+    EXPECT_TRUE(pmtest::RunUntil([&] { return QApplication::activeWindow() == owner; }, std::chrono::seconds(60)));
 }
 
 } // namespace
