@@ -25,6 +25,8 @@ std::atomic<BOOL> fFindRunning;
 HEV hevFindDone;
 std::atomic<HWND> hwndFindDlg;
 
+// The search thread last started, until it has been waited for.
+static TID tidFind;
 
 // One search, owned by its thread from its start to its end: what it was
 // asked, the paths it builds and what it found.
@@ -303,10 +305,21 @@ static VOID FindThread(PVOID pvSearch)
     DosPostEventSem(hevFindDone);
 }
 
+// Waits until the search thread has wholly ended, answering what it sends
+// meanwhile; at once when none was started or it was waited for already.
+static VOID AwaitSearchThread(VOID)
+{
+    WinWaitEventSem(hevFindDone, SEM_INDEFINITE_WAIT);
+    if (tidFind)
+        DosWaitThread(&tidFind, DCWW_WAIT);
+    tidFind = 0;
+}
+
 BOOL StartSearchThread(HWND hwndDlg, PCSZ pszPattern, BOOL fSubdirs)
 {
     if (SearchThreadAlive() || strlen(pszPattern) >= CCHMAXPATH)
         return FALSE;
+    AwaitSearchThread();
     PSEARCH ps = (PSEARCH)calloc(1, sizeof(SEARCH));
     if (!ps)
         return FALSE;
@@ -316,12 +329,14 @@ BOOL StartSearchThread(HWND hwndDlg, PCSZ pszPattern, BOOL fSubdirs)
     fFindRunning = TRUE;
     ULONG ulPosts;
     DosResetEventSem(hevFindDone, &ulPosts);
-    if (_beginthread(FindThread, CB_FINDSTACK, ps) == -1) {
+    int tid = _beginthread(FindThread, CB_FINDSTACK, ps);
+    if (tid == -1) {
         free(ps);
         fFindRunning = FALSE;
         DosPostEventSem(hevFindDone);
         return FALSE;
     }
+    tidFind = TID(tid);
     return TRUE;
 }
 
@@ -335,10 +350,9 @@ BOOL SearchThreadAlive(VOID)
 
 VOID StopSearchThread(VOID)
 {
-    if (!SearchThreadAlive())
-        return;
-    fFindRunning = FALSE;
-    WinWaitEventSem(hevFindDone, SEM_INDEFINITE_WAIT);
+    if (SearchThreadAlive())
+        fFindRunning = FALSE;
+    AwaitSearchThread();
 }
 
 // ---------------------------------------------------------------------------
