@@ -25,6 +25,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <regex>
 
@@ -359,11 +360,17 @@ protected:
     }
 
     // Prints the list through the dialog and returns the pages printed.
-    std::vector<std::string> PrintList(const std::string &title = "Quorvane")
+    // watch, when given, is called with the dialog before OK is pressed.
+    std::vector<std::string> PrintList(const std::string &title = "Quorvane",
+                                       std::function<void(HWND)> watch = nullptr)
     {
         OutputState before = OutputFiles();
         std::string q = queue;
-        pm::test::AnswerNextDialog([q, title](HWND hwndDlg) { ChooseAndPrint(hwndDlg, q, title); });
+        pm::test::AnswerNextDialog([q, title, watch](HWND hwndDlg) {
+            if (watch)
+                watch(hwndDlg);
+            ChooseAndPrint(hwndDlg, q, title);
+        });
         AnswerPrintedNote();
         WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), MPFROM2SHORT(CMDSRC_MENU, 0));
         pdf = WaitForOutput(before);
@@ -659,8 +666,9 @@ TEST_F(PrintTest, TheRememberedQueueFollowsTheDialogAndTheTitleIsKept)
     EXPECT_EQ(shown, "Kept title");
 }
 
-// Threads of this process that run beside the main thread under its name:
-// those the program started (the libraries name their own threads).
+// Threads of this process under the main thread's name: those it and the
+// program started (the libraries name their own threads; a sanitizer's
+// may be counted too, from the start on).
 size_t ProgramThreads()
 {
     auto name = [](const fs::path &task) {
@@ -672,7 +680,7 @@ size_t ProgramThreads()
     size_t n = 0;
     for (const auto &e : fs::directory_iterator("/proc/self/task"))
         n += name(e.path()) == main;
-    return n - 1;
+    return n;
 }
 
 // The program closed while it prints: the main window closed, a signal to
@@ -699,6 +707,7 @@ TEST_F(PrintTest, ClosingTheProgramWhilePrintingStopsTheJobFirst)
             Start();
         for (int i = 0; i < 150; ++i)
             AddFile("C" + std::to_string(i) + ".TXT", "x", c.closeAfter ? comments : "");
+        size_t threadsBefore = ProgramThreads();
         positions.clear();
         closeAt = c.closeAfter;
         static void (*close)();
@@ -716,20 +725,30 @@ TEST_F(PrintTest, ClosingTheProgramWhilePrintingStopsTheJobFirst)
         });
         if (!c.closeAfter)
             AnswerPrintedNote();
+        OutputState before = OutputFiles();
         WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), 0);
         if (!c.closeAfter)
             close();
         RunMessageLoop();
         EXPECT_EQ(ShutDown(), 0u) << c.what;
         running = false;
-        EXPECT_EQ(ProgramThreads(), 0u) << c.what << ": the print thread outlived the program";
+        EXPECT_LE(ProgramThreads(), threadsBefore) << c.what << ": the print thread outlived the program";
         std::vector<std::string> left;
-        for (const auto &e : fs::directory_iterator(root / "PDF"))
-            left.push_back(e.path().filename());
-        if (c.closeAfter)
+        if (fs::exists(root / "PDF"))
+            for (const auto &e : fs::directory_iterator(root / "PDF"))
+                left.push_back(e.path().filename());
+        if (!Builtin())
+            EXPECT_EQ(left, std::vector<std::string>{}) << c.what;
+        else if (c.closeAfter)
             EXPECT_EQ(left, std::vector<std::string>{}) << c.what;
         else
             EXPECT_EQ(left, std::vector<std::string>{"Closing.pdf"}) << c.what;
+        if (!Builtin() && c.closeAfter) {
+            EXPECT_TRUE(NewOutputFiles(before).empty()) << c.what;
+            EXPECT_EQ(Shell("lpstat -o " + queue + " 2>/dev/null"), "") << c.what;
+        } else if (!Builtin()) {
+            EXPECT_FALSE(WaitForOutput(before).empty()) << c.what;
+        }
         fs::remove_all(root / "PDF");
     }
 }
@@ -742,8 +761,7 @@ TEST_F(PrintTest, FilesDeletedWhileTheyPrintArePrintedAsListed)
         AddFile("D" + std::to_string(i) + ".TXT");
     static fs::path drive;
     drive = DriveC();
-    std::string q = queue;
-    pm::test::AnswerNextDialog([q](HWND hwndDlg) {
+    auto pages = PrintList("Deleted", [](HWND hwndDlg) {
         pfnPrintDlg = WinSubclassWindow(hwndDlg, [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
             if (msg == WM_PRINTPROGRESS && ++closeCount == 1)
                 for (int i = 0; i < 30; ++i)
@@ -751,14 +769,9 @@ TEST_F(PrintTest, FilesDeletedWhileTheyPrintArePrintedAsListed)
             return pfnPrintDlg(hwnd, msg, mp1, mp2);
         });
         closeCount = 0;
-        ChooseAndPrint(hwndDlg, q, "Deleted");
     });
-    AnswerPrintedNote();
-    OutputState before = OutputFiles();
-    WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), 0);
-    pdf = WaitForOutput(before);
     std::string all;
-    for (const std::string &page : PdfPages(pdf))
+    for (const std::string &page : pages)
         all += page;
     for (int i = 0; i < 30; ++i)
         EXPECT_NE(all.find("D" + std::to_string(i) + ".TXT"), std::string::npos) << i;
