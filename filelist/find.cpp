@@ -568,4 +568,8 @@ VOID FindFiles(HWND hwndClient)
 {
     WinDlgBox(HWND_DESKTOP, hwndClient, FindFilesDlgProc, NULLHANDLE, DLG_FINDFILES, NULL);
     hwndFindDlg = NULLHANDLE;
+    // A search thread that has closed is waited for as the dialog goes; one
+    // that outlived a cancel is waited for by the next search or shutdown.
+    if (fLastThreadClosed || !SearchThreadAlive())
+        AwaitSearchThread();
 }

@@ -80,9 +80,10 @@ TEST_F(FilesTest, AnnotationsComeFromTheThreeEasAndNoOthers)
 TEST_F(FilesTest, AFileThatIsGoneIsReportedAndNotCounted)
 {
     MakeFile("KEPT.TXT", "12345");
-    AddFileToList(Drive("KEPT.TXT").c_str(), TRUE);
+    EXPECT_TRUE(AddFileToList(Drive("KEPT.TXT").c_str(), TRUE));
     AnswerBoxes(1);
-    EXPECT_TRUE(AddFileToList(Drive("GONE.TXT").c_str(), TRUE));
+    // The result says whether the file was added: the search counts by it.
+    EXPECT_FALSE(AddFileToList(Drive("GONE.TXT").c_str(), TRUE));
 
     EXPECT_EQ(Messages(), std::vector<std::string>{"Couldn't get file " + Drive("GONE.TXT") + "."});
     EXPECT_EQ(pm::test::MessageBoxLog()[0].caption, "Quorvane");
