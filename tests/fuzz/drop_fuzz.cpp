@@ -2,10 +2,10 @@
 // as a drop reads them and made into the DRAGINFO the window under the
 // pointer gets, over the root of fuzzroot.h ("@/" in the input stands for
 // its folder, so that the corpus can name files on its drives). Every local
-// file named ends up either as an item or among the refused ones; an item
-// in a folder that exists can be found again by its drive-form path (one
-// under a file, as File.txt/x, names nothing, as on the drive), and the
-// items' URIs, offered back, name those that can.
+// file named ends up either as an item or among the refused ones of one
+// kind; an item in a folder that exists can be found again by its
+// drive-form path (one under a file, as File.txt/x, names nothing, as on
+// the drive), and the items' URIs, offered back, name those that can.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     pm::drg::RefusedFiles refused;
     PDRAGINFO pdinfo = pm::drg::MakeFileDraginfo(files, refused);
     ULONG items = pdinfo ? DrgQueryDragitemCount(pdinfo) : 0;
-    if (items + refused.offDrive.size() + refused.tooLong.size() != files.size())
+    if (items + refused.offDrive.size() + refused.tooLong.size() + refused.backslash.size() != files.size())
         abort();
     ULONG found = 0; // items whose drive-form path leads back to a Linux one
     for (ULONG i = 0; i < items; ++i) {
