@@ -533,6 +533,9 @@ TEST_F(ShellStartupTest, SettingsOnAFaultyFileSystemKeepTheOldFileAndSaySo)
         WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SAVEWINDOW), 0);
         if (fails)
             AnswerBox(MBID_OK);
+        // A status setting changed in this session: the program list the
+        // notebook and the shutdown store differs from the one on disk.
+        msRefresh = 7000;
         pm::test::AnswerNextDialog([](HWND hwndDlg) {
             WinPostMsg(hwndDlg, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, FALSE));
         });
