@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -667,10 +668,16 @@ TEST_F(PrintTest, TheRememberedQueueFollowsTheDialogAndTheTitleIsKept)
 }
 
 // Threads of this process under the main thread's name: those it and the
-// program started (the libraries name their own threads; a sanitizer's
-// may be counted too, from the start on).
+// program started (the libraries name their own threads). A sanitizer's
+// runtime starts a helper thread of that name with the first thread made;
+// one thread started and joined first has it counted from the start on.
 size_t ProgramThreads()
 {
+    static bool helpersStarted = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)helpersStarted;
     auto name = [](const fs::path &task) {
         std::string comm;
         std::getline(std::ifstream(task / "comm"), comm);

@@ -49,19 +49,20 @@ TEST_F(FileDialogTest, PathTypedIntoTheNameFieldAndEnterChooseIt)
 TEST_F(FileDialogTest, EnterInTheCompletionListEndsTheDialogAndTheOwnerIsActiveAgain)
 {
     bool listShown = false;
+    // The poll is the test's own, freed with it whenever the dialog goes.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        if (QWidget *list = QApplication::activePopupWidget()) {
+            listShown = true;
+            poll.stop();
+            QTest::keyClick(list, Qt::Key_Return);
+        }
+    });
     pm::test::AnswerNextDialog([&](HWND hwnd) {
         Watchdog(hwnd);
         ctltest::WhenActive(hwnd, [&] {
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("work.twk"));
-            auto *timer = new QTimer(ctltest::Peer(hwnd));
-            QObject::connect(timer, &QTimer::timeout, timer, [&listShown, timer] {
-                if (QWidget *list = QApplication::activePopupWidget()) {
-                    listShown = true;
-                    timer->stop();
-                    QTest::keyClick(list, Qt::Key_Return);
-                }
-            });
-            timer->start(10);
+            poll.start(10);
         });
     });
     FILEDLG fd = Record(FDS_OPEN_DIALOG | FDS_CENTER, "C:\\LISTS\\*.twk");
