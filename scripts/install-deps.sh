@@ -13,7 +13,7 @@ packages=(
     adwaita-icon-theme hicolor-icon-theme fonts-dejavu-core
     shared-mime-info libqt6svg6
     libcups2-dev cups cups-bsd printer-driver-cups-pdf poppler-utils
-    desktop-file-utils libxml2-utils man-db
+    desktop-file-utils libxml2-utils man-db file
 )
 
 missing=()

@@ -160,32 +160,75 @@ static BOOL IsRemoveWord(PCSZ pszArg)
     return *pszArg == '\0' && *pszWord == '\0';
 }
 
-// The usual answers of a desktop program on its standard output, given
-// only when no file of the name exists, which would be a files-list file.
-static BOOL AnswerInfoWord(PCSZ pszArg)
+static VOID ShowUsage(VOID)
 {
-    if (PathExists(pszArg))
-        return FALSE;
-    if (strcmp(pszArg, "--version") == 0) {
-        fputs("Quorvane " QUORVANE_VERSION "\n", stdout);
-        return TRUE;
-    }
-    if (strcmp(pszArg, "--help") != 0)
-        return FALSE;
-    fputs("Usage: quorvane [FILE]\n"
+    fputs("Usage: quorvane [OPTION]... [FILE]\n"
           "A file list, a program launcher and a status area in one window.\n"
           "\n"
-          "  FILE              a files-list file (.twk) to open at start\n"
+          "  FILE              a files-list file (.twk) to open at start; only the\n"
+          "                    first FILE is opened\n"
           "  REMOVE_TRWK_NOW   remove Quorvane's entry from the system user profile,\n"
           "                    after asking, and end\n"
-          "  --help            show this help and end\n"
-          "  --version         show the version and end\n"
+          "  -h, --help        show this help and end\n"
+          "  -V, --version     show the version and end\n"
+          "  --                end of options: a FILE after it may begin with '-'\n"
           "\n"
+          "Qt's own options (-style, -stylesheet, -platform, -reverse,\n"
+          "-qwindowgeometry and the like) are taken by Qt.\n"
           "The settings file Tarnwick.ini lives in the folder that the system user\n"
           "profile names; the data root is $QUORVANE_ROOT, else $XDG_DATA_HOME/quorvane.\n"
           "See quorvane(1).\n",
           stdout);
+}
+
+// Answers the usual options of a desktop program and refuses any other,
+// before anything is made: FALSE ends the program with *pulExitCode. What
+// is left in argv from 1 on are files, "--" taken out.
+static BOOL ReadOptions(int *pargc, char *argv[], PULONG pulExitCode)
+{
+    int cKept = 1;
+    BOOL fOptions = TRUE;
+    for (int i = 1; i < *pargc; i++) {
+        PCSZ pszArg = argv[i];
+        if (!fOptions || pszArg[0] != '-' || pszArg[1] == '\0') {
+            argv[cKept++] = argv[i];
+        } else if (strcmp(pszArg, "--") == 0) {
+            fOptions = FALSE;
+        } else if (strcmp(pszArg, "--version") == 0 || strcmp(pszArg, "-V") == 0) {
+            fputs("Quorvane " QUORVANE_VERSION "\n", stdout);
+            return FALSE;
+        } else if (strcmp(pszArg, "--help") == 0 || strcmp(pszArg, "-h") == 0) {
+            ShowUsage();
+            return FALSE;
+        } else {
+            fprintf(stderr, "quorvane: unknown option '%s'\nTry 'quorvane --help' for more information.\n", pszArg);
+            *pulExitCode = 2;
+            return FALSE;
+        }
+    }
+    *pargc = cKept;
+    argv[cKept] = NULL;
     return TRUE;
+}
+
+// Only one files list opens; the user learns which of the other files
+// named on the command line were left alone.
+static VOID ReportFilesNotOpened(int cFiles, char *apszFiles[])
+{
+    static const char szIntro[] = "Quorvane opens one files list at a time. These were not opened:";
+    size_t cbText = sizeof szIntro;
+    for (int i = 0; i < cFiles; i++)
+        cbText += strlen(apszFiles[i]) + 1;
+    PSZ pszText = (PSZ)malloc(cbText);
+    if (!pszText)
+        return;
+    strcpy(pszText, szIntro);
+    for (int i = 0; i < cFiles; i++) {
+        strcat(pszText, "\n");
+        strcat(pszText, apszFiles[i]);
+    }
+    MsgInfo(hwndClient, SZ_TITLE, pszText);
+    free(pszText);
 }
 
 // Removes the program's entry from the system user profile when the user
@@ -469,7 +512,8 @@ static BOOL FailStartUp(PULONG pulExitCode, PCSZ pszText)
 BOOL StartUp(int argc, char *argv[], PULONG pulExitCode)
 {
     *pulExitCode = 0;
-    if (argc == 2 && AnswerInfoWord(argv[1]))
+    WinTakeSystemOptions(&argc, argv);
+    if (!ReadOptions(&argc, argv, pulExitCode))
         return FALSE;
     // 1
     hab = WinInitialize(0);
@@ -478,9 +522,9 @@ BOOL StartUp(int argc, char *argv[], PULONG pulExitCode)
         return FALSE;
     }
     hmq = WinCreateMsgQueue(hab, 0);
-    // 2: only a single argument counts.
-    PCSZ pszArgument = argc == 2 ? argv[1] : NULL;
-    if (pszArgument && IsRemoveWord(pszArgument) && RemoveSettings())
+    // 2: the remove word counts only as the one argument.
+    PCSZ pszArgument = argc >= 2 ? argv[1] : NULL;
+    if (argc == 2 && IsRemoveWord(pszArgument) && RemoveSettings())
         return EndStartUp(pulExitCode, 0);
     if (!AcceptDataRoot())
         return EndStartUp(pulExitCode, 1);
@@ -537,6 +581,8 @@ BOOL StartUp(int argc, char *argv[], PULONG pulExitCode)
     // 33, 34: the name stays the current one even when it cannot be read.
     if (pszArgument && TakeListFileArgument(pszArgument))
         OpenFilesList(szListFile);
+    if (argc > 2)
+        ReportFilesNotOpened(argc - 2, argv + 2);
     return TRUE;
 }
 

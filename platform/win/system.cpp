@@ -10,6 +10,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace pm::win {
 
@@ -72,10 +75,66 @@ Hooks &GetHooks()
 
 namespace {
 
-// Qt keeps pointers to argc and argv for the application's whole life.
-int qtArgc = 1;
-char qtArgv0[] = "quorvane";
-char *qtArgv[] = {qtArgv0, nullptr};
+// The options Qt reads itself, with a value in the next argument or, for
+// some, after '='; each may start with one dash or two.
+const char *const kValuedOptions[] = {"platform",   "platformpluginpath", "platformtheme", "plugin",
+                                      "qwindowgeometry", "geometry",    "qwindowtitle",  "title",
+                                      "qwindowicon", "icon",            "session",       "display",
+                                      "name",        "style",           "stylesheet"};
+const char *const kFlagOptions[] = {"reverse", "nograb", "dograb", "sync", "widgetcount", "testability"};
+const char *const kJoinedOptions[] = {"style=", "stylesheet=", "qmljsdebugger="};
+
+// Qt keeps pointers to argc and argv for the application's whole life: the
+// program's name and the options taken from its command line.
+struct QtArguments {
+    std::vector<std::string> words{"quorvane"};
+    std::vector<char *> argv;
+    int argc = 0;
+    bool platformNamed = false;
+
+    char **Argv()
+    {
+        argv.clear();
+        for (std::string &w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        argc = int(words.size());
+        return argv.data();
+    }
+};
+
+QtArguments &TakenOptions()
+{
+    static QtArguments args;
+    return args;
+}
+
+// The option's name without its dashes, or nullptr for a word that is no
+// option.
+const char *OptionName(const char *arg)
+{
+    if (arg[0] != '-' || arg[1] == '\0')
+        return nullptr;
+    return arg[1] == '-' ? arg + 2 : arg + 1;
+}
+
+// How many words from argv[i] on form one of Qt's options: 0 for none.
+int QtOptionLength(int argc, char **argv, int i)
+{
+    const char *name = OptionName(argv[i]);
+    if (!name)
+        return 0;
+    for (const char *flag : kFlagOptions)
+        if (std::strcmp(name, flag) == 0)
+            return 1;
+    for (const char *joined : kJoinedOptions)
+        if (std::strncmp(name, joined, std::strlen(joined)) == 0)
+            return 1;
+    for (const char *valued : kValuedOptions)
+        if (std::strcmp(name, valued) == 0)
+            return i + 1 < argc ? 2 : 0;
+    return 0;
+}
 
 bool HaveDisplay()
 {
@@ -84,7 +143,7 @@ bool HaveDisplay()
         const char *v = std::getenv(name);
         return v && *v;
     };
-    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+    return TakenOptions().platformNamed || set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
 bool StartQt()
@@ -98,7 +157,9 @@ bool StartQt()
     // With no desktop theme named, Qt finds no icon theme: point it at the
     // system's icons and a theme that the installer provides.
     QApplication::setDesktopSettingsAware(true);
-    WinSystem::Get().app = new QApplication(qtArgc, qtArgv);
+    QtArguments &args = TakenOptions();
+    char **argv = args.Argv();
+    WinSystem::Get().app = new QApplication(args.argc, argv);
     QApplication::setApplicationName("quorvane");
     QApplication::setQuitOnLastWindowClosed(false);
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor") {
@@ -129,6 +190,36 @@ HAB WinInitialize(ULONG flOptions)
         return NULLHANDLE;
     std::lock_guard lock(sys.mu);
     return sys.nextHab++;
+}
+
+VOID WinTakeSystemOptions(int *pargc, char **argv)
+{
+    if (!pargc || !argv || *pargc < 1)
+        return;
+    QtArguments &taken = TakenOptions();
+    if (argv[0] && *argv[0])
+        taken.words[0] = argv[0];
+    int kept = 1;
+    int i = 1;
+    while (i < *pargc) {
+        // After "--" every word is the program's.
+        if (std::strcmp(argv[i], "--") == 0) {
+            while (i < *pargc)
+                argv[kept++] = argv[i++];
+            break;
+        }
+        int n = QtOptionLength(*pargc, argv, i);
+        if (n == 0) {
+            argv[kept++] = argv[i++];
+            continue;
+        }
+        if (std::strcmp(OptionName(argv[i]), "platform") == 0)
+            taken.platformNamed = true;
+        for (int k = 0; k < n; ++k)
+            taken.words.emplace_back(argv[i++]);
+    }
+    *pargc = kept;
+    argv[kept] = nullptr;
 }
 
 BOOL WinTerminate(HAB hab)

@@ -307,6 +307,10 @@ typedef struct _TRACKINFO {
 // Starts the window system for this thread; the first caller becomes the
 // thread that owns the Qt application and every window with a peer.
 HAB WinInitialize(ULONG flOptions);
+// Moves the window system's own command-line options (-style, -platform,
+// -reverse and the like; none after "--") out of argc/argv for
+// WinInitialize to apply, leaving the program's words in order.
+VOID WinTakeSystemOptions(int *pargc, char **argv);
 // Ends this thread's use of the window system.
 BOOL WinTerminate(HAB hab);
 HMQ WinCreateMsgQueue(HAB hab, LONG cmsg);

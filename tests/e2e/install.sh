@@ -12,7 +12,7 @@ build="$1"
 work=$(mktemp -d)
 trap 'stop_x; rm -rf "$work"' EXIT
 prefix="$work/usr"
-cmake --install "$build" --prefix "$prefix" >"$E2E_OUT/install.log"
+cmake --install "$build" --prefix "$prefix" --strip >"$E2E_OUT/install.log"
 share="$prefix/share"
 
 for f in bin/quorvane share/quorvane/Tarnwick.hlp share/applications/quorvane.desktop \
@@ -20,13 +20,14 @@ for f in bin/quorvane share/quorvane/Tarnwick.hlp share/applications/quorvane.de
     [ -f "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
 [ -x "$prefix/bin/quorvane" ] || { echo "the program is not executable" >&2; exit 1; }
+file -L "$prefix/bin/quorvane" | grep -q ', stripped' || { echo "the installed program is not stripped" >&2; exit 1; }
 for size in 16 22 24 32 48 64; do
     icon="$share/icons/hicolor/${size}x${size}/apps/quorvane.png"
     identify -format '%wx%h' "$icon" | grep -qx "${size}x${size}" || { echo "icon $icon is not ${size}x${size}" >&2; exit 1; }
 done
 
 desktop-file-validate "$share/applications/quorvane.desktop"
-grep -qx 'Exec=quorvane %F' "$share/applications/quorvane.desktop"
+grep -qx 'Exec=quorvane %f' "$share/applications/quorvane.desktop"
 xmllint --noout "$share/mime/packages/quorvane.xml"
 # The prefix's own MIME database, built at install: the magic and the glob.
 grep -aq 'Tarnwick' "$share/mime/magic" || { echo "the MIME magic lacks Tarnwick" >&2; exit 1; }
@@ -48,6 +49,13 @@ unset HELP
 export QUORVANE_ROOT="$work/root"
 "$prefix/bin/quorvane" --version | grep -qx 'Quorvane [0-9][0-9.]*' || { echo "--version" >&2; exit 1; }
 "$prefix/bin/quorvane" --help | grep -q '^Usage: quorvane' || { echo "--help" >&2; exit 1; }
+"$prefix/bin/quorvane" -h | grep -q '^Usage: quorvane' || { echo "-h" >&2; exit 1; }
+"$prefix/bin/quorvane" -V | grep -qx 'Quorvane [0-9][0-9.]*' || { echo "-V" >&2; exit 1; }
+status=0
+"$prefix/bin/quorvane" --bogus 2>"$work/bogus.err" || status=$?
+[ "$status" -eq 2 ] && grep -q "unknown option '--bogus'" "$work/bogus.err" ||
+    { echo "--bogus: status $status, $(cat "$work/bogus.err")" >&2; exit 1; }
+[ ! -e "$QUORVANE_ROOT" ] || { echo "answering the command line made the data root" >&2; exit 1; }
 
 start_x
 "$prefix/bin/quorvane" >"$E2E_OUT/install-run.log" 2>&1 &

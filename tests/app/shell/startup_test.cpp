@@ -605,40 +605,58 @@ TEST_F(ShellStartupTest, NoToTheRemoveQuestionStartsWithTheWordAsListFile)
     EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Remove Quorvane Settings ?", "Could not open file."}));
 }
 
-TEST_F(ShellStartupTest, HelpAndVersionAnswerOnStandardOutputUnlessAFileHasTheName)
+TEST_F(ShellStartupTest, HelpAndVersionAnswerOnStandardOutputAndUnknownOptionsAreRefusedByName)
 {
     const struct {
-        const char *word;
-        const char *begins;
-    } cases[] = {{"--version", "Quorvane " QUORVANE_VERSION "\n"}, {"--help", "Usage: quorvane [FILE]\n"}};
+        std::vector<std::string> args;
+        const char *out;
+        const char *err;
+        ULONG code;
+    } cases[] = {
+        {{"--version"}, "Quorvane " QUORVANE_VERSION "\n", "", 0},
+        {{"-V"}, "Quorvane " QUORVANE_VERSION "\n", "", 0},
+        {{"--help"}, "Usage: quorvane [OPTION]... [FILE]\n", "", 0},
+        {{"list.twk", "-h"}, "Usage: quorvane [OPTION]... [FILE]\n", "", 0},
+        {{"--bogus"}, "", "quorvane: unknown option '--bogus'\n", 2},
+        {{"list.twk", "-x"}, "", "quorvane: unknown option '-x'\n", 2},
+    };
     for (const auto &c : cases) {
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(Start({c.word}));
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(Start(c.args));
         std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out.rfind(c.begins, 0), 0u) << out;
-        EXPECT_EQ(exitCode, 0u);
-        EXPECT_EQ(hwndFrame, NULLHANDLE) << "no window for an answer";
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(out.rfind(c.out, 0), 0u) << c.args.back() << ": " << out;
+        EXPECT_EQ(err.rfind(c.err, 0), 0u) << c.args.back() << ": " << err;
+        EXPECT_EQ(exitCode, c.code) << c.args.back();
+        EXPECT_EQ(hwndFrame, NULLHANDLE) << "no window for " << c.args.back();
     }
-
-    // A files-list file of that name in the current directory is opened.
-    SetIniLoc("C:\\OS2");
-    ASSERT_EQ(DosSetDefaultDisk(3), NO_ERROR);
-    ASSERT_EQ(DosSetCurrentDir("\\"), NO_ERROR);
-    std::ofstream(DriveC() / "--version") << "not a list";
-    AnswerBox(MBID_OK);
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(Start({"--version"}));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_STREQ(szListFile, "--version");
-    EXPECT_EQ(MessageTexts().size(), 1u);
+    EXPECT_TRUE(MessageTexts().empty());
 }
 
-TEST_F(ShellStartupTest, TwoArgumentsNeitherAskNorNameAListFile)
+TEST_F(ShellStartupTest, AFileNamedLikeAnOptionIsOpenedAfterTheEndOfOptions)
 {
     SetIniLoc("C:\\OS2");
-    ASSERT_TRUE(Start({"REMOVE_TRWK_NOW", "other.twk"}));
-    EXPECT_TRUE(MessageTexts().empty());
-    EXPECT_STREQ(szListFile, "");
+    AnswerBox(MBID_OK);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(Start({"--", "--version"}));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_STREQ(szListFile, "--version");
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Could not open file."});
+}
+
+TEST_F(ShellStartupTest, OfSeveralFilesTheFirstIsOpenedAndTheRestAreNamedAsNotOpened)
+{
+    SetIniLoc("C:\\OS2");
+    AnswerBox(MBID_OK);
+    AnswerBox(MBID_OK);
+    ASSERT_TRUE(Start({"REMOVE_TRWK_NOW", "second.twk", "third.twk"}));
+    EXPECT_STREQ(szListFile, "REMOVE_TRWK_NOW") << "the remove word counts only alone";
+    EXPECT_EQ(IniLoc(), "C:\\OS2");
+    EXPECT_EQ(MessageTexts(),
+              (std::vector<std::string>{
+                  "Could not open file.",
+                  "Quorvane opens one files list at a time. These were not opened:\nsecond.twk\nthird.twk"}));
 }
 
 TEST_F(ShellStartupTest, AListFileArgumentLongerThanAPathIsRefused)

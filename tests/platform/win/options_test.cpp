@@ -1,0 +1,65 @@
+// The window system's own command-line options: taken out of the program's
+// arguments and applied when the window system starts. Each test runs in a
+// process of its own, so the Qt application is made here, from the options.
+#include "os2.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QStyle>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The words left for the program after the options are taken.
+std::vector<std::string> Left(std::vector<std::string> words)
+{
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int argc = int(words.size());
+    WinTakeSystemOptions(&argc, argv.data());
+    EXPECT_EQ(argv[size_t(argc)], nullptr);
+    return std::vector<std::string>(argv.begin(), argv.begin() + argc);
+}
+
+TEST(SystemOptions, QtsOptionsAreTakenAndTheProgramKeepsTheRestInOrder)
+{
+    using W = std::vector<std::string>;
+    const struct {
+        W words;
+        W left;
+    } cases[] = {
+        {{"q", "-style", "fusion", "a.twk"}, {"q", "a.twk"}},
+        {{"q", "a.twk", "--reverse", "b.twk"}, {"q", "a.twk", "b.twk"}},
+        {{"q", "-stylesheet=x.qss", "-qwindowgeometry", "640x480", "-h"}, {"q", "-h"}},
+        {{"q", "--platform", "offscreen", "--bogus"}, {"q", "--bogus"}},
+        // After "--" nothing is an option; a value-less option is left for
+        // the program to refuse; "-" is a word.
+        {{"q", "--", "-reverse"}, {"q", "--", "-reverse"}},
+        {{"q", "-style"}, {"q", "-style"}},
+        {{"q", "-", "-stylesheetx"}, {"q", "-", "-stylesheetx"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Left(c.words), c.left) << c.words[1];
+}
+
+TEST(SystemOptions, TakenOptionsReachQtWhenTheWindowSystemStarts)
+{
+    // The platform named as an option is a display of its own.
+    unsetenv("QT_QPA_PLATFORM");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    EXPECT_EQ(Left({"q", "-platform", "offscreen", "-style", "fusion", "-reverse", "list.twk"}),
+              (std::vector<std::string>{"q", "list.twk"}));
+    ASSERT_NE(WinInitialize(0), NULLHANDLE);
+    EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+    EXPECT_EQ(QApplication::layoutDirection(), Qt::RightToLeft);
+}
+
+} // namespace
