@@ -77,10 +77,10 @@ namespace {
 
 // The options Qt reads itself, with a value in the next argument or, for
 // some, after '='; each may start with one dash or two.
-const char *const kValuedOptions[] = {"platform",   "platformpluginpath", "platformtheme", "plugin",
-                                      "qwindowgeometry", "geometry",    "qwindowtitle",  "title",
-                                      "qwindowicon", "icon",            "session",       "display",
-                                      "name",        "style",           "stylesheet"};
+const char *const kValuedOptions[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry", "qwindowtitle",
+    "title",    "qwindowicon",        "icon",          "session", "display",        "name",     "style",
+    "stylesheet"};
 const char *const kFlagOptions[] = {"reverse", "nograb", "dograb", "sync", "widgetcount", "testability"};
 const char *const kJoinedOptions[] = {"style=", "stylesheet=", "qmljsdebugger="};
 
