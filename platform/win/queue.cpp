@@ -563,12 +563,25 @@ BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last, 
     return FALSE;
 }
 
+namespace {
+
+// A command that an accelerator posted to a frame since disabled by a modal
+// window (opened by a key typed earlier): keys typed ahead reach a disabled
+// window no more than keys typed now.
+bool AcceleratorForDisabled(const Window *w, const QMSG &q)
+{
+    bool command = q.msg == WM_COMMAND || q.msg == WM_SYSCOMMAND || q.msg == WM_HELP;
+    return command && SHORT1FROMMP(q.mp2) == CMDSRC_ACCELERATOR && (w->style & WS_DISABLED);
+}
+
+} // namespace
+
 MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg)
 {
     if (!pqmsg || !pqmsg->hwnd)
         return nullptr;
     Window *w = Lookup(pqmsg->hwnd);
-    if (!w)
+    if (!w || AcceleratorForDisabled(w, *pqmsg))
         return nullptr;
     return CallProc(w, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
 }

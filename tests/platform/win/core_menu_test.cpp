@@ -3,6 +3,7 @@
 #include "pmtest.h"
 
 #include "win/internal.h"
+#include "win/testhooks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +19,7 @@ std::vector<USHORT> commands;
 std::vector<USHORT> helps; // WM_HELP ids that reached the frame
 PFNWP pfnFrame = nullptr;
 bool disableSave = false;
+bool boxOnOpen = false; // Open shows a modal message box
 
 MRESULT EXPENTRY HelpRecordingFrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
@@ -40,6 +42,8 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     }
     case WM_COMMAND:
         commands.push_back(SHORT1FROMMP(mp1));
+        if (boxOnOpen && SHORT1FROMMP(mp1) == 601)
+            WinMessageBox(HWND_DESKTOP, hwnd, "Opening", "Open", 0, MB_OK);
         return nullptr;
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -62,6 +66,7 @@ protected:
         commands.clear();
         helps.clear();
         disableSave = false;
+        boxOnOpen = false;
     }
     void TearDown() override { WinDestroyWindow(frame); }
 
@@ -164,6 +169,33 @@ TEST_F(MenuTest, AcceleratorsPostCommandsUnlessTheItemIsDisabled)
     disableSave = false;
     PressKey(Qt::Key_S, Qt::AltModifier, "s");
     EXPECT_EQ(commands, (std::vector<USHORT>{601, 1901, 605}));
+}
+
+// Two Alt+O typed before the first is handled, as on a busy machine: the
+// first opens a modal box, and the second's command, run by the box's own
+// loop, must not reach the frame the box disabled.
+TEST_F(MenuTest, KeysTypedAheadOfAModalWindowDoNotReachTheOwnerItDisabled)
+{
+    boxOnOpen = true;
+    pm::test::ClearMessageBoxLog();
+    pm::test::AnswerNextMessageBox([](const pm::test::MessageBoxRecord &) {
+        pmtest::Settle(); // the box's loop runs what was posted meanwhile
+        return ULONG(MBID_OK);
+    });
+    // Only a second box, which the fault opens, uses this one.
+    pm::test::AnswerNextMessageBox([](const pm::test::MessageBoxRecord &) { return ULONG(MBID_OK); });
+    QWidget *target = pm::win::Lookup(client)->peer;
+    for (int i = 0; i < 2; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_O, Qt::AltModifier, "o");
+        QApplication::sendEvent(target, &press);
+    }
+    pmtest::Settle();
+    EXPECT_EQ(commands, std::vector<USHORT>{601});
+    EXPECT_EQ(pm::test::MessageBoxLog().size(), 1u);
+    pm::test::ClearHandlers();
+    // Once the box is gone the frame takes keys again.
+    PressKey(Qt::Key_F5, Qt::ControlModifier, "");
+    EXPECT_EQ(commands, (std::vector<USHORT>{601, 1901}));
 }
 
 TEST_F(MenuTest, F1OnAHighlightedItemAsksForThatItemsHelp)
