@@ -2,6 +2,7 @@
 
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -108,11 +109,24 @@ APIRET ApiretForXattr(int err)
     }
 }
 
+// The kernel allocates (and for values clears) as much as the size it is
+// given on every call, so a call asks for a little first and for the most
+// Linux allows only when that was too little (ERANGE).
+constexpr size_t kFirstTry = 4096;
+
+template <class Call> ssize_t CallWithRoom(Call call, std::vector<char> &buffer)
+{
+    ssize_t n = call(buffer.data(), std::min(kFirstTry, buffer.size()));
+    if (n < 0 && errno == ERANGE && buffer.size() > kFirstTry)
+        n = call(buffer.data(), buffer.size());
+    return n;
+}
+
 template <class List, class Get>
 Result<std::shared_ptr<const EaList>> ReadWith(List listNames, Get getValue)
 {
     auto &names = NameBuffer();
-    ssize_t n = listNames(names.data(), names.size());
+    ssize_t n = CallWithRoom(listNames, names);
     auto list = std::make_shared<EaList>();
     if (n < 0) {
         if (errno == ENOTSUP)
@@ -127,7 +141,7 @@ Result<std::shared_ptr<const EaList>> ReadWith(List listNames, Get getValue)
         std::string_view full(name, length);
         if (full.size() <= kPrefix.size() || full.substr(0, kPrefix.size()) != kPrefix)
             continue;
-        ssize_t cb = getValue(name, value.data(), value.size());
+        ssize_t cb = CallWithRoom([&](char *buf, size_t size) { return getValue(name, buf, size); }, value);
         if (cb < 0) {
             if (errno == ENODATA)
                 continue; // removed since the names were listed
