@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "dos/dossystem.h"
+#include "dos/paths.h"
 #include "dos/wildcard.h"
 
 namespace pm::dos {
@@ -75,6 +76,9 @@ struct ThreadReading {
     uint64_t changes = 0;
     std::chrono::steady_clock::time_point taken;
     std::shared_ptr<const EaList> list;
+    std::string linuxPath;
+    bool haveStat = false;
+    struct stat st {};
 };
 
 thread_local ThreadReading lastReading;
@@ -254,7 +258,8 @@ Result<std::vector<std::string_view>> ParseGeaList(const BYTE *base, ULONG *oErr
 
 } // namespace
 
-Result<std::shared_ptr<const EaList>> ReadEas(const std::string &linuxPath, std::string_view driveForm)
+Result<std::shared_ptr<const EaList>> ReadEas(const std::string &linuxPath, std::string_view driveForm,
+                                              const struct stat *st)
 {
     uint64_t changes = DosSystem::Instance().Changes();
     const char *path = linuxPath.c_str();
@@ -265,8 +270,24 @@ Result<std::shared_ptr<const EaList>> ReadEas(const std::string &linuxPath, std:
         lastReading.changes = changes;
         lastReading.taken = std::chrono::steady_clock::now();
         lastReading.list = *read;
+        lastReading.linuxPath = linuxPath;
+        lastReading.haveStat = st != nullptr;
+        if (st)
+            lastReading.st = *st;
     }
     return read;
+}
+
+bool RecentStat(std::string_view drivePath, std::string *linuxPath, struct stat *st)
+{
+    if (!lastReading.haveStat)
+        return false;
+    auto loc = Locate(drivePath);
+    if (!loc || !RecentEas(loc->DriveForm()))
+        return false;
+    *linuxPath = lastReading.linuxPath;
+    *st = lastReading.st;
+    return true;
 }
 
 std::shared_ptr<const EaList> RecentEas(std::string_view driveForm)
