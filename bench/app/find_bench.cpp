@@ -80,7 +80,7 @@ double Seconds(Clock::time_point since)
 // The floor: what any search reading the same must do, on one thread.
 size_t PlainWalk(const std::string &dir)
 {
-    static std::vector<char> names(65536), value(65536);
+    static std::vector<char> names(4096), value(4096); // as much as these files need
     size_t cb = 0;
     DIR *d = opendir(dir.c_str());
     if (!d)
