@@ -151,24 +151,43 @@ BOOL IsDriveName(PCSZ pszName)
     return pszName[0] && strcmp(pszName, ".") != 0 && strcmp(pszName, "..") != 0 && !strpbrk(pszName, "\\/");
 }
 
-BOOL AddFileToList(PCSZ pszPath, BOOL fInvalidate)
+PFILEREC ReadNewFileRecord(PCSZ pszPath)
 {
     PCSZ pszName = FileNameOf(pszPath);
     size_t cchDir = size_t(pszName - pszPath);
     if (cchDir >= CCHMAXPATH || strlen(pszName) >= CCHMAXPATH) {
         ReportMissingFile(pszPath);
-        return FALSE;
+        return NULL;
     }
     CHAR szDir[CCHMAXPATH];
     memcpy(szDir, pszPath, cchDir);
     szDir[cchDir] = '\0';
     PFILEREC prec = NewFileRecord(hwndList, szDir, pszName);
+    if (prec && !ReadFileRecord(prec, FALSE)) {
+        FreeFileRecords(prec, 1);
+        return NULL;
+    }
+    return prec;
+}
+
+VOID FreeFileRecords(PFILEREC precFirst, ULONG cRecords)
+{
+    PRECORDCORE precc = &precFirst->recc;
+    for (ULONG i = 0; i < cRecords && precc; i++) {
+        PRECORDCORE preccNext = precc->preccNextRecord;
+        FreeRecordStrings((PFILEREC)precc);
+        WinSendMsg(hwndList, CM_FREERECORD, &precc, MPFROMSHORT(1));
+        precc = preccNext;
+    }
+}
+
+BOOL AddFileToList(PCSZ pszPath, BOOL fInvalidate)
+{
+    PFILEREC prec = ReadNewFileRecord(pszPath);
     if (!prec)
         return FALSE;
-    if (!ReadFileRecord(prec, FALSE) || !InsertFileRecord(hwndList, prec, fInvalidate)) {
-        FreeRecordStrings(prec);
-        PRECORDCORE precc = &prec->recc;
-        WinSendMsg(hwndList, CM_FREERECORD, &precc, MPFROMSHORT(1));
+    if (!InsertFileRecord(hwndList, prec, fInvalidate)) {
+        FreeFileRecords(prec, 1);
         return FALSE;
     }
     return TRUE;

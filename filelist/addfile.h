@@ -19,6 +19,15 @@
 // arranges and redraws the list when its batch is done.
 BOOL AddFileToList(PCSZ pszPath, BOOL fInvalidate);
 
+// The first half of AddFileToList: a new record of the file at pszPath,
+// read but not inserted; NULL when the file cannot be queried (reported).
+// A caller adding many files chains such records by recc.preccNextRecord
+// and inserts them together (InsertFileRecords), or frees them.
+PFILEREC ReadNewFileRecord(PCSZ pszPath);
+// Frees cRecords records chained by recc.preccNextRecord that are not
+// inserted, with their strings.
+VOID FreeFileRecords(PFILEREC precFirst, ULONG cRecords);
+
 // TRUE when a name found in a folder can stand in a drive path: not empty,
 // not "." or "..", and free of the separators '\\' and '/'. A Linux name
 // holding a backslash would name another file there (name\x.txt is the

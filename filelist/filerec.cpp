@@ -124,11 +124,21 @@ VOID InvalidateSummary(HWND hwndCnr, BOOL fIncludeChildren)
 
 BOOL InsertFileRecord(HWND hwndCnr, PFILEREC prec, BOOL fInvalidate)
 {
-    RECORDINSERT ri = {sizeof(RECORDINSERT), (PRECORDCORE)CMA_END, NULL, fInvalidate, CMA_TOP, 1};
-    if (!LONGFROMMR(WinSendMsg(hwndCnr, CM_INSERTRECORD, &prec->recc, &ri)))
+    prec->recc.preccNextRecord = NULL;
+    return InsertFileRecords(hwndCnr, prec, 1, fInvalidate);
+}
+
+BOOL InsertFileRecords(HWND hwndCnr, PFILEREC precFirst, ULONG cRecords, BOOL fInvalidate)
+{
+    RECORDINSERT ri = {sizeof(RECORDINSERT), (PRECORDCORE)CMA_END, NULL, fInvalidate, CMA_TOP, cRecords};
+    if (cRecords == 0 || !LONGFROMMR(WinSendMsg(hwndCnr, CM_INSERTRECORD, &precFirst->recc, &ri)))
         return FALSE;
-    listFileCount += 1;
-    listTotalBytes += prec->cbFile;
+    ULONG cbRecords = 0;
+    PRECORDCORE precc = &precFirst->recc;
+    for (ULONG i = 0; i < cRecords; i++, precc = precc->preccNextRecord)
+        cbRecords += ((PFILEREC)precc)->cbFile;
+    listFileCount += cRecords;
+    listTotalBytes += cbRecords;
     InvalidateSummary(hwndCnr, FALSE);
     return TRUE;
 }

@@ -102,6 +102,9 @@ VOID FreeRecordStrings(PFILEREC prec);
 // Inserts a record at the end (in comparator order when the list sorts
 // itself) and adds it to the totals.
 BOOL InsertFileRecord(HWND hwndCnr, PFILEREC prec, BOOL fInvalidate);
+// Inserts cRecords records chained by recc.preccNextRecord, in chain order,
+// with one container message, and adds them all to the totals.
+BOOL InsertFileRecords(HWND hwndCnr, PFILEREC precFirst, ULONG cRecords, BOOL fInvalidate);
 // Invalidates the summary panel on the list's parent, the main client.
 VOID InvalidateSummary(HWND hwndCnr, BOOL fIncludeChildren);
 

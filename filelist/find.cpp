@@ -17,6 +17,11 @@
 #define CCHDIRBUF (CCHMAXPATH + 1) // the walk's directory buffer: a path and a backslash
 #define CB_FINDSTACK 65536
 #define CANCEL_WAIT_MS 5000
+// Found records go to the list in batches: one container message for many
+// records, handed over at least once a frame so that the list and the
+// count keep moving.
+#define CMAXBATCH 512
+#define MS_BATCH 16
 // The pattern field takes more than a path, so that a longer pattern pasted
 // into it is refused whole instead of being cut to another path.
 #define CCHPATTERNFIELD (2 * CCHMAXPATH)
@@ -39,12 +44,19 @@ typedef struct _SEARCH {
     CHAR szWork[CCHDIRBUF];      // szDir with one trailing backslash, where found names go
     ULONG cFiles;                // files added and their bytes
     ULONG cbFiles;
+    PFILEREC precFirst;          // found and read, not handed to the list yet
+    PFILEREC precLast;
+    ULONG cBatch;
+    ULONG cbBatch;               // their sizes as the search found them
+    ULONG msBatch;               // when the first of them was found
     BOOL fBelowStart;            // below the directory the search started in
     BOOL fReportedLongPath;
     BOOL fReportedOddName;
     CHAR szSkipped[CCHMAXPATH];  // the first folder that could not be searched
     ULONG cSkipped;
 } SEARCH, *PSEARCH;
+
+static VOID FlushFoundFiles(PSEARCH ps);
 
 BOOL IsFindPattern(PCSZ pszPattern)
 {
@@ -67,6 +79,7 @@ static VOID ReportLongPath(PSEARCH ps, PCSZ pszDir, PCSZ pszName)
     if (ps->fReportedLongPath)
         return;
     ps->fReportedLongPath = TRUE;
+    FlushFoundFiles(ps); // what was found before the box is in the list while it shows
     CHAR szText[2 * CCHMAXPATH + 160];
     snprintf(szText, sizeof szText,
              "%s\\%s is longer than %d characters; it and any other path that long are skipped.", pszDir, pszName,
@@ -82,6 +95,7 @@ static BOOL TakeDriveName(PSEARCH ps, PCSZ pszDir, PCSZ pszName)
         return TRUE;
     if (!ps->fReportedOddName) {
         ps->fReportedOddName = TRUE;
+        FlushFoundFiles(ps);
         CHAR szText[2 * CCHMAXPATH + 160];
         snprintf(szText, sizeof szText,
                  "The name \"%s\" in %s holds a backslash, which a drive path cannot hold; it and any other such "
@@ -123,6 +137,41 @@ static VOID SetWorkDirectory(PSEARCH ps)
         strcpy(ps->szWork + cch, "\\");
 }
 
+static ULONG QueryMilliseconds(VOID)
+{
+    ULONG ms = 0;
+    DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &ms, sizeof ms);
+    return ms;
+}
+
+// Hands the records found so far to the list in one insert, then tells the
+// dialog the new count. Records the list refuses are freed uncounted.
+static VOID FlushFoundFiles(PSEARCH ps)
+{
+    if (ps->cBatch == 0)
+        return;
+    if (InsertFileRecords(hwndList, ps->precFirst, ps->cBatch, FALSE)) {
+        ps->cFiles += ps->cBatch;
+        ps->cbFiles += ps->cbBatch;
+        WinPostMsg(ps->hwndDlg, WM_FINDPROGRESS, MPFROMLONG(ps->cFiles), MPFROMLONG(ps->cbFiles));
+    } else {
+        FreeFileRecords(ps->precFirst, ps->cBatch);
+    }
+    ps->precFirst = ps->precLast = NULL;
+    ps->cBatch = ps->cbBatch = 0;
+}
+
+// A batch is handed over when it is full or a frame old; the first file
+// found goes at once, so that the list and the count show the search has
+// found something as soon as it has.
+static VOID FlushFoundFilesWhenDue(PSEARCH ps)
+{
+    if (ps->cBatch == 0)
+        return;
+    if (ps->cFiles == 0 || ps->cBatch >= CMAXBATCH || QueryMilliseconds() - ps->msBatch >= MS_BATCH)
+        FlushFoundFiles(ps);
+}
+
 static VOID AddFoundFile(PSEARCH ps, const FILEFINDBUF3 *pffb)
 {
     if (!TakeDriveName(ps, ps->szDir, pffb->achName))
@@ -135,11 +184,20 @@ static VOID AddFoundFile(PSEARCH ps, const FILEFINDBUF3 *pffb)
     CHAR szPath[CCHMAXPATH];
     memcpy(szPath, ps->szWork, cchWork);
     memcpy(szPath + cchWork, pffb->achName, cchName + 1);
-    if (!AddFileToList(szPath, FALSE))
+    PFILEREC prec = ReadNewFileRecord(szPath);
+    if (!prec)
         return;
-    ps->cFiles += 1;
-    ps->cbFiles += pffb->cbFile;
-    WinPostMsg(ps->hwndDlg, WM_FINDPROGRESS, MPFROMLONG(ps->cFiles), MPFROMLONG(ps->cbFiles));
+    prec->recc.preccNextRecord = NULL;
+    if (ps->cBatch == 0) {
+        ps->precFirst = prec;
+        ps->msBatch = QueryMilliseconds();
+    } else {
+        ps->precLast->recc.preccNextRecord = &prec->recc;
+    }
+    ps->precLast = prec;
+    ps->cBatch += 1;
+    ps->cbBatch += pffb->cbFile;
+    FlushFoundFilesWhenDue(ps);
 }
 
 // A folder listing that failed for another reason than an empty result or
@@ -227,6 +285,7 @@ static BOOL SearchSubdirectories(PSEARCH ps, BOOL fFoundHere)
 // one removed since it was listed is no longer part of the tree.
 static BOOL SearchDirectory(PSEARCH ps)
 {
+    FlushFoundFilesWhenDue(ps);
     PostDirectory(ps);
     APIRET rc = DosSetCurrentDir(ps->szDir);
     if (rc != NO_ERROR && !ps->fBelowStart) {
@@ -288,6 +347,8 @@ static VOID FindThread(PVOID pvSearch)
     HAB habThread = WinInitialize(0);
     HMQ hmqThread = WinCreateMsgQueue(habThread, 0);
     BOOL fOk = WalkTree(ps);
+    // Every file found stays in the list, a cancelled search's too.
+    FlushFoundFiles(ps);
     BOOL fCancelled = !fFindRunning.load();
     if (!fCancelled && ps->cSkipped > 0)
         ReportSkippedFolders(ps);

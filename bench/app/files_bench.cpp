@@ -6,7 +6,9 @@
 //    the floor that opening a list is measured against;
 //  - command 607 (sort by the default keys) on the 100,000 records;
 // with the process's peak memory once the records are in the list.
-// Run with QT_QPA_PLATFORM=offscreen; report medians with
+// The list is shown in details view in the main window, as a user sees it.
+// Run with QT_QPA_PLATFORM=offscreen (or under xvfb-run with
+// QT_QPA_PLATFORM=xcb); report medians with
 // --benchmark_repetitions=5 --benchmark_report_aggregates_only=true.
 // The files go to a folder under $TMPDIR (or /tmp), removed at the end.
 #include "os2.h"
@@ -120,7 +122,7 @@ double PeakMegabytes()
 // the EAs per file, and one read per EA.
 size_t StatAndXattrLoop()
 {
-    static std::vector<char> names(65536), value(65536);
+    static std::vector<char> names(4096), value(4096); // as much as these files need
     size_t cbTotal = 0;
     for (const std::string &path : linuxPaths) {
         struct stat st {};

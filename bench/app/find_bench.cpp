@@ -1,19 +1,23 @@
-// The Find Files search at scale, over the benchmarks' tree of 100,000
-// files in 5,051 directories (bench/platform/dos/benchtree.h), pattern
-// C:\*.txt with subdirectories:
-//  - the whole search into the list: the search thread walking the tree,
-//    every record read and inserted by cross-thread container messages,
-//    then the list drawn; the main thread meanwhile dispatches the
-//    thread's posts and a 10 ms timer, and the longest gap between two
-//    messages it processed is reported (max_gap_ms);
-//  - in the same iteration, a plain walk on one thread reading each file's
-//    size, time and annotation EAs with Linux calls: x_floor is the ratio;
-// with the process's peak memory once the 100,000 records are in the list.
-// Run with QT_QPA_PLATFORM=offscreen.
+// The Find Files search at scale as a user waits for it, over the
+// benchmarks' tree of 100,000 files in 5,051 directories
+// (bench/platform/dos/benchtree.h), pattern C:\*.txt with subdirectories:
+// the real Find Files dialog up (its count moving), OK pressed, the search
+// thread walking the tree and handing every record to the main window's
+// visible details list, until the dialog has the search's end and the
+// list is drawn. The main thread meanwhile dispatches the thread's posts,
+// the dialog's and the views' work and a 10 ms timer; the longest gap
+// between two messages it processed is reported (max_gap_ms).
+// In the same iteration, a plain walk on one thread reading each file's
+// size, time and annotation EAs with Linux calls: x_floor is the ratio.
+// With the process's peak memory once the 100,000 records are in the list.
+// Run with QT_QPA_PLATFORM=offscreen (painting to an offscreen surface), or
+// under xvfb-run with QT_QPA_PLATFORM=xcb; report medians with
+// --benchmark_repetitions=5.
 #include "os2.h"
 
 #include "filelist/filerec.h"
 #include "filelist/find.h"
+#include "filelist/listfile.h"
 #include "ids.h"
 #include "shell/client.h"
 #include "shell/helpers.h"
@@ -46,25 +50,12 @@ using Clock = std::chrono::steady_clock;
 constexpr ULONG kTimerId = 1;
 HAB habBench;
 HWND hwndBenchFrame;
-HWND hwndReceiver; // stands in for the dialog the thread posts to
+HWND hwndTicker; // owns the timer that keeps the main thread's gaps measured
 std::string treeRoot;
-bool searchDone;
 
-MRESULT EXPENTRY ReceiverProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+MRESULT EXPENTRY TickerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    switch (msg) {
-    case WM_FINDDONE:
-    case WM_FINDFAILED:
-        searchDone = true;
-        return 0;
-    case WM_FINDDIR:
-        free(mp1);
-        return 0;
-    case WM_FINDPROGRESS:
-        return 0;
-    default:
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }
+    return msg == WM_TIMER ? 0 : WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
 void Pump()
@@ -89,7 +80,7 @@ double Seconds(Clock::time_point since)
 // The floor: what any search reading the same must do, on one thread.
 size_t PlainWalk(const std::string &dir)
 {
-    static std::vector<char> names(65536), value(65536);
+    static std::vector<char> names(4096), value(4096); // as much as these files need
     size_t cb = 0;
     DIR *d = opendir(dir.c_str());
     if (!d)
@@ -125,28 +116,42 @@ size_t PlainWalk(const std::string &dir)
     return cb;
 }
 
-// Runs one search to its end on a thread of its own, dispatching on this
-// thread meanwhile; returns the longest gap between two dispatched messages.
+// The search has ended when its thread is gone and the dialog has taken
+// its closing message (OK is enabled again).
+bool SearchEnded(HWND hwndDlg)
+{
+    return !SearchThreadAlive() && WinIsWindowEnabled(WinWindowFromID(hwndDlg, DID_OK));
+}
+
+// Runs one search from the Find Files dialog to its end, dispatching on
+// this thread meanwhile, and draws the list; returns the longest gap
+// between two dispatched messages.
 double RunSearch()
 {
-    searchDone = false;
-    WinStartTimer(habBench, hwndReceiver, kTimerId, 10);
-    StartSearchThread(hwndReceiver, "C:\\*.txt", TRUE);
+    HWND hwndDlg = WinLoadDlg(HWND_DESKTOP, hwndClient, FindFilesDlgProc, NULLHANDLE, DLG_FINDFILES, NULL);
+    WinSetDlgItemText(hwndDlg, ID_FINDPATTERN, "C:\\*.txt");
+    WinCheckButton(hwndDlg, ID_FINDSUBDIRS, 1);
+    WinShowWindow(hwndDlg, TRUE);
+    WinStartTimer(habBench, hwndTicker, kTimerId, 10);
+    WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, 0));
     double maxGap = 0;
     auto last = Clock::now();
     QMSG qmsg;
-    while (!searchDone && WinGetMsg(habBench, &qmsg, NULLHANDLE, 0, 0)) {
+    bool fStarted = false;
+    while (WinGetMsg(habBench, &qmsg, NULLHANDLE, 0, 0)) {
         auto now = Clock::now();
         maxGap = std::max(maxGap, std::chrono::duration<double, std::milli>(now - last).count());
         WinDispatchMsg(habBench, &qmsg);
         last = Clock::now();
+        fStarted = fStarted || SearchThreadAlive();
+        if (fStarted && SearchEnded(hwndDlg))
+            break;
     }
-    WinStopTimer(habBench, hwndReceiver, kTimerId);
-    DosWaitEventSem(hevFindDone, SEM_INDEFINITE_WAIT);
-    WinSendMsg(hwndList, CM_INVALIDATEDETAILFIELDINFO, 0, 0);
-    WinSendMsg(hwndList, CM_ARRANGE, 0, 0);
+    WinStopTimer(habBench, hwndTicker, kTimerId);
     WinUpdateWindow(hwndList);
     Pump();
+    WinDestroyWindow(hwndDlg);
+    StopSearchThread();
     return maxGap;
 }
 
@@ -175,6 +180,7 @@ void FindTree100k(benchmark::State &state)
     state.counters["floor_ms"] = secFloor * 1000.0 / double(state.iterations());
     state.counters["max_gap_ms"] = maxGap;
     state.counters["peak_MB"] = PeakMegabytes();
+    state.counters["list_visible"] = WinIsWindowVisible(hwndList) ? 1 : 0;
 }
 BENCHMARK(FindTree100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -195,11 +201,11 @@ int main(int argc, char **argv)
     habBench = WinInitialize(0);
     WinCreateMsgQueue(habBench, 0);
     WinRegisterClass(habBench, "TarnwickClient", MainClientProc, CS_SIZEREDRAW, 4);
-    WinRegisterClass(habBench, "FindReceiver", ReceiverProc, 0, 0);
+    WinRegisterClass(habBench, "FindTicker", TickerProc, 0, 0);
     ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_NOBYTEALIGN;
     hwndBenchFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "TarnwickClient", "Quorvane", 0, NULLHANDLE,
                                         ID_MAINWND, &hwndClient);
-    hwndReceiver = WinCreateWindow(HWND_OBJECT, "FindReceiver", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 1, NULL,
+    hwndTicker = WinCreateWindow(HWND_OBJECT, "FindTicker", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 1, NULL,
                                    NULL);
     winfo.flOptions = 0x01FE0232;
     winfo.flView = 0x0001FE08;
@@ -208,6 +214,12 @@ int main(int argc, char **argv)
     cyHScroll = WinQuerySysValue(HWND_DESKTOP, SV_CYHSCROLL);
     cyStatusLine = 20;
     DosCreateEventSem(NULL, &hevFindDone, 0, TRUE);
+    findPattern = NewPathBuffer("C:\\");
+    findWork = NewPathBuffer(NULL);
+    NewEmptyBuffers(apszFind, CFIND, CCHPATHBUF);
+    COUNTRYCODE cc = {0, 0};
+    ULONG cbCountry = 0;
+    DosQueryCtryInfo(sizeof ctryInfo, &cc, &ctryInfo, &cbCountry);
     hwndList = CreateFileList(hwndClient);
     WinSetWindowPos(hwndBenchFrame, HWND_TOP, 0, 0, 800, 600, SWP_SIZE | SWP_MOVE | SWP_SHOW);
     Pump();

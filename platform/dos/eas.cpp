@@ -2,12 +2,14 @@
 
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
 
 #include "dos/dossystem.h"
+#include "dos/paths.h"
 #include "dos/wildcard.h"
 
 namespace pm::dos {
@@ -74,6 +76,9 @@ struct ThreadReading {
     uint64_t changes = 0;
     std::chrono::steady_clock::time_point taken;
     std::shared_ptr<const EaList> list;
+    std::string linuxPath;
+    bool haveStat = false;
+    struct stat st {};
 };
 
 thread_local ThreadReading lastReading;
@@ -108,11 +113,24 @@ APIRET ApiretForXattr(int err)
     }
 }
 
+// The kernel allocates (and for values clears) as much as the size it is
+// given on every call, so a call asks for a little first and for the most
+// Linux allows only when that was too little (ERANGE).
+constexpr size_t kFirstTry = 4096;
+
+template <class Call> ssize_t CallWithRoom(Call call, std::vector<char> &buffer)
+{
+    ssize_t n = call(buffer.data(), std::min(kFirstTry, buffer.size()));
+    if (n < 0 && errno == ERANGE && buffer.size() > kFirstTry)
+        n = call(buffer.data(), buffer.size());
+    return n;
+}
+
 template <class List, class Get>
 Result<std::shared_ptr<const EaList>> ReadWith(List listNames, Get getValue)
 {
     auto &names = NameBuffer();
-    ssize_t n = listNames(names.data(), names.size());
+    ssize_t n = CallWithRoom(listNames, names);
     auto list = std::make_shared<EaList>();
     if (n < 0) {
         if (errno == ENOTSUP)
@@ -127,7 +145,7 @@ Result<std::shared_ptr<const EaList>> ReadWith(List listNames, Get getValue)
         std::string_view full(name, length);
         if (full.size() <= kPrefix.size() || full.substr(0, kPrefix.size()) != kPrefix)
             continue;
-        ssize_t cb = getValue(name, value.data(), value.size());
+        ssize_t cb = CallWithRoom([&](char *buf, size_t size) { return getValue(name, buf, size); }, value);
         if (cb < 0) {
             if (errno == ENODATA)
                 continue; // removed since the names were listed
@@ -240,7 +258,8 @@ Result<std::vector<std::string_view>> ParseGeaList(const BYTE *base, ULONG *oErr
 
 } // namespace
 
-Result<std::shared_ptr<const EaList>> ReadEas(const std::string &linuxPath, std::string_view driveForm)
+Result<std::shared_ptr<const EaList>> ReadEas(const std::string &linuxPath, std::string_view driveForm,
+                                              const struct stat *st)
 {
     uint64_t changes = DosSystem::Instance().Changes();
     const char *path = linuxPath.c_str();
@@ -251,8 +270,24 @@ Result<std::shared_ptr<const EaList>> ReadEas(const std::string &linuxPath, std:
         lastReading.changes = changes;
         lastReading.taken = std::chrono::steady_clock::now();
         lastReading.list = *read;
+        lastReading.linuxPath = linuxPath;
+        lastReading.haveStat = st != nullptr;
+        if (st)
+            lastReading.st = *st;
     }
     return read;
+}
+
+bool RecentStat(std::string_view drivePath, std::string *linuxPath, struct stat *st)
+{
+    if (!lastReading.haveStat)
+        return false;
+    auto loc = Locate(drivePath);
+    if (!loc || !RecentEas(loc->DriveForm()))
+        return false;
+    *linuxPath = lastReading.linuxPath;
+    *st = lastReading.st;
+    return true;
 }
 
 std::shared_ptr<const EaList> RecentEas(std::string_view driveForm)

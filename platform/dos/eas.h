@@ -5,6 +5,8 @@
 // thread; each thread keeps its own last reading (see ReadEas).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,13 +27,22 @@ using EaList = std::vector<Ea>;
 // All user EAs of a file, links followed. A file system without user
 // xattrs has no EAs: an empty list. The reading is remembered for the
 // thread under the path's drive form (see RecentEas).
-Result<std::shared_ptr<const EaList>> ReadEas(const std::string &linuxPath, std::string_view driveForm);
+// A caller that has just stat'ed linuxPath passes what it got (st), which
+// the reading keeps with it (see RecentStat).
+Result<std::shared_ptr<const EaList>> ReadEas(const std::string &linuxPath, std::string_view driveForm,
+                                              const struct stat *st = nullptr);
 Result<std::shared_ptr<const EaList>> ReadEasOfFd(int fd);
 
 // This thread's last reading when it was of the same path, is less than
 // 100 ms old and no EA or file was changed through this process since: the
 // usual sequence (size, names, then each value) then costs one reading.
 std::shared_ptr<const EaList> RecentEas(std::string_view driveForm);
+
+// The Linux path and the stat (links followed) kept with this thread's
+// recent reading of a drive-form path, by RecentEas's rule: a query of a
+// file's information with its EA list size followed by its icon walks the
+// path once. False when there is none.
+bool RecentStat(std::string_view drivePath, std::string *linuxPath, struct stat *st);
 
 // Bytes of an FEA2LIST that holds every EA of the list with its value.
 ULONG FeaListSize(const EaList &list);

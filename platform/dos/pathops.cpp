@@ -177,7 +177,7 @@ APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULO
         memcpy(pInfoBuf, &fs, sizeof fs);
         return NO_ERROR;
     }
-    auto eas = ReadEas(used, loc->DriveForm());
+    auto eas = ReadEas(used, loc->DriveForm(), &st);
     if (!eas)
         return eas.error();
     FILESTATUS4 fs4 {};

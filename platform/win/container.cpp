@@ -26,12 +26,14 @@ bool IsCommand(const void *p, ULONG cmd)
 std::vector<PRECORDCORE> Chain(PRECORDCORE first, ULONG count)
 {
     std::vector<PRECORDCORE> recs;
-    for (PRECORDCORE r = first; r && recs.size() < count; r = r->preccNextRecord) {
-        if (std::find(recs.begin(), recs.end(), r) != recs.end())
-            return {};
+    for (PRECORDCORE r = first; r && recs.size() < count; r = r->preccNextRecord)
         recs.push_back(r);
-    }
     if (recs.size() != count)
+        return {};
+    // A chain that comes back to a record of its own is refused.
+    std::vector<PRECORDCORE> sorted = recs;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
         return {};
     return recs;
 }

@@ -7,6 +7,7 @@
 
 #include "app/start.h"
 #include "dos/drives.h"
+#include "dos/eas.h"
 #include "win/icons.h"
 #include "win/internal.h"
 #include "wp/desktop.h"
@@ -31,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -207,9 +209,14 @@ public:
     HPOINTER Shared(std::string_view drivePath)
     {
         Prepare();
-        auto linux = pm::dos::ToLinuxPath(drivePath);
+        std::optional<std::string> linux;
         struct stat st {};
-        if (!linux || stat(linux->c_str(), &st) != 0)
+        // A file whose information this thread has just read is not walked to again.
+        if (std::string recent; pm::dos::RecentStat(drivePath, &recent, &st))
+            linux = std::move(recent);
+        else if (auto found = pm::dos::ToLinuxPath(drivePath); found && stat(found->c_str(), &st) == 0)
+            linux = std::move(*found);
+        if (!linux)
             return ForType(TypeOfName(NameOf(drivePath)));
         if (S_ISDIR(st.st_mode))
             return ForFolder();

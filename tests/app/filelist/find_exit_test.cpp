@@ -16,9 +16,10 @@ namespace {
 using shelltest::RootTest;
 namespace fs = shelltest::fs;
 
-// Ends the session when the 20th found file reaches the list, and slows
-// every later insert, so that the search is still walking when the end
-// comes however fast the machine is.
+// Ends the session when the insert that brings the 20th found file reaches
+// the list, and slows every later insert (a millisecond for each record it
+// brings), so that the search is still walking when the end comes however
+// fast the machine is.
 struct CloseAfter20 {
     static inline PFNWP pfnwpList = nullptr;
     static inline ULONG cInserts = 0;
@@ -27,10 +28,14 @@ struct CloseAfter20 {
     static MRESULT EXPENTRY Proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     {
         if (msg == CM_INSERTRECORD) {
-            if (++cInserts == 20)
+            // Found records arrive in batches: the records are counted.
+            ULONG cBefore = cInserts;
+            ULONG cNew = ((PRECORDINSERT)mp2)->cRecordsInsert;
+            cInserts += cNew;
+            if (cBefore < 20 && cInserts >= 20)
                 close();
-            else if (cInserts > 20)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            else if (cBefore >= 20)
+                std::this_thread::sleep_for(std::chrono::milliseconds(cNew));
         }
         return pfnwpList(hwnd, msg, mp1, mp2);
     }

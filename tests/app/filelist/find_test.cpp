@@ -7,6 +7,7 @@
 #include "filestest.h"
 
 #include "filelist/find.h"
+#include "filelist/sort.h"
 #include "shell/settings.h"
 #include "app/globals.h"
 
@@ -305,9 +306,78 @@ TEST_F(FindTest, EnterClosesAfterASearchUntilThePatternIsEdited)
                                                        Drive("SUB\\DEEP\\E.TXT"), Drive("b.txt")}));
 }
 
-// Cancel is posted while the thread waits for the 20th record to be
-// inserted, and every later insert is made slow, so the search is certain
-// to be running when the Cancel is read however fast the machine walks.
+// The order of a walk on one thread: each folder's files as its listing
+// gives them, then its subfolders in turn.
+static void WalkInOrder(const std::string &dir, const char *mask, std::vector<std::string> &out)
+{
+    std::vector<std::string> subdirs;
+    for (ULONG attr : {ULONG(0), ULONG(MUST_HAVE_DIRECTORY | FILE_DIRECTORY)}) {
+        HDIR hdir = HDIR_CREATE;
+        FILEFINDBUF3 ffb;
+        ULONG c = 1;
+        std::string spec = dir + "\\" + (attr ? "*" : mask);
+        for (APIRET rc = DosFindFirst(spec.c_str(), &hdir, attr, &ffb, sizeof ffb, &c, FIL_STANDARD);
+             rc == NO_ERROR && c == 1; rc = DosFindNext(hdir, &ffb, sizeof ffb, &c)) {
+            if (!attr)
+                out.push_back(dir + "\\" + ffb.achName);
+            else if (ffb.achName[0] != '.')
+                subdirs.push_back(dir + "\\" + ffb.achName);
+        }
+        DosFindClose(hdir);
+    }
+    for (const std::string &sub : subdirs)
+        WalkInOrder(sub, mask, out);
+}
+
+// More files than one hand-over to the list carries: every one arrives,
+// in the walk's order (or the sort keys' while the list sorts itself),
+// counted once in the dialog and the totals.
+TEST_F(FindTest, ManyFilesReachTheListInTheWalksOrderAndAreCountedOnce)
+{
+    ULONG cbAll = 0;
+    for (int i = 0; i < 1300; ++i) {
+        std::string content(size_t(i % 7), 'x');
+        MakeFile("BIG/F" + std::to_string((i * 7919) % 1300) + ".TXT", content);
+        cbAll += ULONG(content.size());
+    }
+    MakeFile("BIG/SUB/LAST.TXT", "12");
+    cbAll += 2;
+    std::vector<std::string> walked;
+    WalkInOrder(Drive("BIG"), "*.TXT", walked);
+    ASSERT_EQ(walked.size(), 1301u);
+
+    std::vector<Outcome> outcomes = Search({Drive("BIG\\*.TXT")});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(Paths(), walked);
+    EXPECT_EQ(outcomes[0].count, "1301 files, " + std::to_string(cbAll) + " bytes.");
+    EXPECT_EQ(listFileCount.load(), 1301u);
+    EXPECT_EQ(listTotalBytes.load(), cbAll);
+
+    // Sorting itself by name first, the list places each arrival.
+    WINFO saved = winfo;
+    const ULONG keys[4] = {SORT_FILENAME, SORT_DIRECTORY, SORT_DATE, SORT_TIME};
+    memcpy(winfo.aidSortField, keys, sizeof keys);
+    memset(winfo.afSortDescending, 0, sizeof winfo.afSortDescending);
+    CNRINFO ci = {};
+    ci.cb = sizeof ci;
+    ci.pSortRecord = (PVOID)CompareSortKeys;
+    WinSendMsg(hwndList, CM_SETCNRINFO, &ci, MPFROMLONG(CMA_PSORTRECORD));
+    Search({Drive("BIG\\*.TXT")});
+    ci.pSortRecord = NULL;
+    WinSendMsg(hwndList, CM_SETCNRINFO, &ci, MPFROMLONG(CMA_PSORTRECORD));
+    winfo = saved;
+    std::vector<std::string> sorted = walked;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const std::string &a, const std::string &b) {
+        return CompareText(a.substr(a.rfind('\\') + 1).c_str(), b.substr(b.rfind('\\') + 1).c_str()) < 0;
+    });
+    EXPECT_EQ(Paths(), sorted);
+    EXPECT_EQ(listFileCount.load(), 1301u);
+}
+
+// Cancel is posted while the thread waits for the insert that brings the
+// 20th record, and every later insert is made slow (a millisecond for each
+// record it brings), so the search is certain to be running when the
+// Cancel is read however fast the machine walks.
 struct SlowListAfter20 {
     static inline PFNWP pfnwpList = nullptr;
     static inline HWND hwndDlg = NULLHANDLE;
@@ -317,12 +387,16 @@ struct SlowListAfter20 {
     static MRESULT EXPENTRY Proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     {
         if (msg == CM_INSERTRECORD) {
-            if (++cInserts == 20) {
+            // Found records arrive in batches: the records are counted.
+            ULONG cBefore = cInserts;
+            ULONG cNew = ((PRECORDINSERT)mp2)->cRecordsInsert;
+            cInserts += cNew;
+            if (cBefore < 20 && cInserts >= 20) {
                 runningAtCancel = fFindRunning.load();
                 WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL),
                            MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
-            } else if (cInserts > 20) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            } else if (cBefore >= 20) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(cNew));
             }
         }
         return pfnwpList(hwnd, msg, mp1, mp2);

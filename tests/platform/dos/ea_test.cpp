@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -161,6 +164,43 @@ TEST_F(DosEas, EasWrittenBySetfattrAreRead)
     EXPECT_EQ(ReadEas("C:\\plain", &eas), NO_ERROR);
     EXPECT_TRUE(eas.empty());
     EXPECT_EQ(ReadEas("C:\\missing", &eas), ERROR_FILE_NOT_FOUND);
+}
+
+// Names and values past the first few kilobytes are read whole. ext4
+// keeps a file's EAs within a block, so the files are made on a memory
+// file system (drive T:).
+TEST_F(DosEas, LongNameListsAndValuesAreReadWhole)
+{
+    std::string dir = "/dev/shm/quorvane-ea-test-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    root.AddDrive('t', dir);
+    struct Case {
+        const char *what;
+        size_t cNames;
+        size_t cbValue;
+    };
+    for (const Case &c : {Case{"a long value", 1, 9000}, Case{"many names", 160, 4}}) {
+        SCOPED_TRACE(c.what);
+        std::string file = dir + "/big";
+        WriteFile(file, "");
+        std::map<std::string, Bytes> written;
+        for (size_t i = 0; i < c.cNames; ++i) {
+            char name[64];
+            snprintf(name, sizeof name, "NAME.OF.AN.EXTENDED.ATTRIBUTE.%04zu", i);
+            Bytes value(c.cbValue, char('a' + i % 26));
+            std::string xattr = std::string("user.") + name;
+            if (setxattr(file.c_str(), xattr.c_str(), value.data(), value.size(), 0) != 0) {
+                std::filesystem::remove_all(dir);
+                GTEST_SKIP() << "the memory file system holds no such EAs: " << strerror(errno);
+            }
+            written[name] = value;
+        }
+        std::map<std::string, Bytes> eas;
+        ASSERT_EQ(ReadEas("T:\\big", &eas), NO_ERROR);
+        EXPECT_EQ(eas, written);
+        std::remove(file.c_str());
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(DosEas, ChangesAreSeenAtOnceThroughThisProcess)

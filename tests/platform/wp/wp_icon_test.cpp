@@ -83,6 +83,34 @@ TEST_F(FileIconTest, FoldersShowTheFolderIcon)
     EXPECT_NE(WinLoadFileIcon("C:\\a.txt", FALSE), folder);
 }
 
+// The list reads a file's information and then its icon: the icon takes
+// what that reading found, and a change made through this process between
+// the two is seen.
+TEST_F(FileIconTest, AnIconRightAfterTheFilesInformationShowsTheFileAsItIsNow)
+{
+    EnvVar home("XDG_DATA_HOME", root.base + "/nothing");
+    testroot::WriteFile(root.c + "/TOOL.EXE", "#!/bin/sh\n");
+    chmod((root.c + "/TOOL.EXE").c_str(), 0755);
+    HPOINTER folder = WinLoadFileIcon("C:\\LISTS", FALSE);
+    HPOINTER tool = WinLoadFileIcon("C:\\TOOL.EXE", FALSE);
+    HPOINTER text = WinLoadFileIcon("C:\\a.txt", FALSE);
+    struct Case {
+        const char *path;
+        HPOINTER icon;
+    };
+    for (const Case &c : {Case{"C:\\LISTS", folder}, Case{"C:\\tool.exe", tool}, Case{"C:\\A.TXT", text}}) {
+        FILESTATUS4 fs4 {};
+        ASSERT_EQ(DosQueryPathInfo(c.path, FIL_QUERYEASIZE, &fs4, sizeof fs4), NO_ERROR) << c.path;
+        EXPECT_EQ(WinLoadFileIcon(c.path, FALSE), c.icon) << c.path;
+    }
+
+    FILESTATUS4 fs4 {};
+    ASSERT_EQ(DosQueryPathInfo("C:\\a.txt", FIL_QUERYEASIZE, &fs4, sizeof fs4), NO_ERROR);
+    ASSERT_EQ(DosDelete("C:\\a.txt"), NO_ERROR);
+    std::filesystem::create_directory(root.c + "/a.txt");
+    EXPECT_EQ(WinLoadFileIcon("C:\\a.txt", FALSE), folder);
+}
+
 TEST_F(FileIconTest, SmallImageFilesShowThemselves)
 {
     WritePicture(root.c + "/red.png", Qt::red);
