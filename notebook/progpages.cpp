@@ -122,6 +122,11 @@ static VOID FreeProgramRecord(HWND hwndCnr, PPROGRECORD prec)
     WinSendMsg(hwndCnr, CM_FREERECORD, &prec, MPFROMSHORT(1));
 }
 
+static VOID SelectRecord(HWND hwndCnr, PPROGRECORD prec)
+{
+    WinSendMsg(hwndCnr, CM_SETRECORDEMPHASIS, prec, MPFROM2SHORT(TRUE, CRA_SELECTED));
+}
+
 static VOID InvalidateProgramRecord(HWND hwndCnr, PPROGRECORD prec)
 {
     WinSendMsg(hwndCnr, CM_INVALIDATERECORD, &prec, MPFROM2SHORT(1, CMA_ERASE));
@@ -150,6 +155,10 @@ VOID InitProgramPage(HWND hwndPage, USHORT idPage)
         if (PPROGRECORD prec = NewProgramRecord(hwndCnr, pEntry))
             InsertProgramRecord(hwndCnr, prec, NULL);
     }
+    // The page opens on its first entry: fields that showed nothing would
+    // take what is typed into them for no entry at all.
+    if (PPROGRECORD precFirst = QueryRecord(hwndCnr, NULL, CMA_FIRST))
+        SelectRecord(hwndCnr, precFirst);
     WinSendMsg(hwndPage, UM_SHOWENTRY, 0, 0);
 }
 
@@ -242,11 +251,6 @@ static VOID ChangeField(HWND hwndPage, USHORT idPage, const PROGFIELD &field)
 #define SZ_DRAGRMF "<DRM_QUORVANE,DRF_PROG>"
 #define SZ_DRAGMECH "DRM_QUORVANE"
 #define SZ_DRAGFORMAT "DRF_PROG"
-
-static VOID SelectRecord(HWND hwndCnr, PPROGRECORD prec)
-{
-    WinSendMsg(hwndCnr, CM_SETRECORDEMPHASIS, prec, MPFROM2SHORT(TRUE, CRA_SELECTED));
-}
 
 // The dragged record, when the drag is an entry of this page; NULL for
 // anything else (the other page, another window, another program).
