@@ -8,6 +8,7 @@
 #include "settingsdlg.h"
 #include "app/globals.h"
 #include "ids.h"
+#include "launcher/progbutton.h"
 #include "launcher/progentry.h"
 #include "shell/helpers.h"
 #include "shell/layout.h"
@@ -242,6 +243,8 @@ static VOID ChangeField(HWND hwndPage, USHORT idPage, const PROGFIELD &field)
     }
     if (field.fIcon)
         RefreshEntryIcon(hwndCnr, prec, field.ppsz == &PROGENTRY::pszExe);
+    else if (field.ppsz == &PROGENTRY::pszTitle)
+        SetButtonTip(pEntry);
 }
 
 // ---------------------------------------------------------------------------
@@ -349,8 +352,10 @@ MRESULT ProgramPageControl(HWND hwndPage, USHORT idPage, USHORT id, USHORT usCod
         return ContainerControl(hwndPage, idPage, usCode, mp2);
     PPROGRECORD prec = SelectedRecord(hwndCnr);
     if (id >= ID_FIRSTSESSION && id <= ID_LASTSESSION) {
-        if (prec && IsChecked(hwndPage, id))
+        if (prec && IsChecked(hwndPage, id)) {
             prec->pEntry->idSession = id;
+            SetButtonTip(prec->pEntry);
+        }
     } else if (id == ID_PASSALL && idPage == DLG_PAGEBROWSERS) {
         if (prec)
             prec->pEntry->flEntry = IsChecked(hwndPage, id) ? (prec->pEntry->flEntry | PE_PASSALL)

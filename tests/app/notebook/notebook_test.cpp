@@ -674,6 +674,7 @@ TEST_F(NotebookTest, ProgramPagesOpenOnTheirFirstEntry)
         Type(hwndUtil, 1516, "Renamed");
     });
     EXPECT_STREQ(Entries()[0]->pszTitle, "Renamed");
+    EXPECT_EQ(launchertest::ToolTip(Entries()[0]->hwndButton), "Renamed\nOS/2 Window") << "the button follows";
     EXPECT_STREQ(Entries()[1]->pszTitle, "Second");
 }
 
