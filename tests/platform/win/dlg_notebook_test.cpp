@@ -137,7 +137,7 @@ TEST_F(DlgNotebookTest, PagesKeepTheirHeightAtTheTopAndThePageButtonsTurnThem)
         EXPECT_EQ(swp.cy, swpOwn.cy);
         EXPECT_GT(swp.y + swp.cy, swpBook.cy * 9 / 10) << "at the top";
         QRect buttonsAt = forward->geometry().united(back->geometry());
-        EXPECT_GE(swpBook.cy - buttonsAt.top(), swp.y) << "the page buttons are under the page";
+        EXPECT_GE(swp.y, swpBook.cy - buttonsAt.top()) << "the page buttons are under the page";
     }
 
     EXPECT_FALSE(back->isEnabled());
