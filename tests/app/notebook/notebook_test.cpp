@@ -734,3 +734,34 @@ TEST_F(NotebookTest, DateTimePageListsTheReplacementVariablesInThreeColumns)
         }
     });
 }
+
+// Each page stands in the notebook as its template places it: its top
+// controls at the top of the page, and every label wide enough for its text.
+TEST_F(NotebookTest, EveryPageShowsItsTemplateFromTheTopWithItsLabelsWhole)
+{
+    StartWithUtilities(1);
+    WithNotebook([&](HWND hwndDlg) {
+        for (int i = 0; i < 6; ++i) {
+            HWND hwndPage = Page(hwndDlg, i);
+            SWP swpPage;
+            WinQueryWindowPos(hwndPage, &swpPage);
+            LONG yTop = 0;
+            for (HWND h = WinQueryWindow(hwndPage, QW_TOP); h; h = WinQueryWindow(h, QW_NEXT)) {
+                SWP swp;
+                WinQueryWindowPos(h, &swp);
+                yTop = std::max(yTop, swp.y + swp.cy);
+                char sz[64] = "", szClass[16] = "";
+                WinQueryWindowText(h, sizeof sz, sz);
+                WinQueryClassName(h, sizeof szClass, szClass);
+                if (std::string(szClass) == WC_STATIC && (WinQueryWindowULong(h, QWL_STYLE) & 0xf) == SS_TEXT) {
+                    QWidget *peer = pm::win::Lookup(h)->peer;
+                    EXPECT_LE(peer->fontMetrics().horizontalAdvance(QString::fromUtf8(sz)), swp.cx)
+                        << "page " << i << ": \"" << sz << "\" is wider than its label";
+                }
+            }
+            // The templates leave 4 of their 180 dialog units above their
+            // top controls.
+            EXPECT_LE(swpPage.cy - yTop, swpPage.cy / 20) << "page " << i << " has an empty band at its top";
+        }
+    });
+}
