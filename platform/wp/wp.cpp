@@ -157,9 +157,11 @@ public:
             for (auto it = from; it != to; ++it)
                 Resolve(it->second);
         }
-        if (!byPath_.count(realPath))
+        if (!byPath_.count(realPath) && !allResolved_) {
             for (size_t i = 0; i < entries_.size(); ++i)
                 Resolve(i);
+            allResolved_ = true;
+        }
         auto it = byPath_.find(realPath);
         return it == byPath_.end() ? std::string() : entries_[it->second].icon;
     }
@@ -202,6 +204,7 @@ private:
 
     std::string source_; // the environment the entries were read under
     bool read_ = false;
+    bool allResolved_ = false;
     std::vector<Entry> entries_; // in the order of the folders
     std::unordered_multimap<std::string, size_t> byName_; // file name of the program -> entry
     std::unordered_map<std::string, size_t> byPath_; // real path of a resolved program -> entry
@@ -446,17 +449,21 @@ private:
         return h;
     }
 
-    // A program's own icon: the one its application entry names, a theme
-    // icon named after it (the fitting one for a system program of C:\OS2),
+    // A program's own icon: the fitting one of a system program of C:\OS2,
+    // the one its application entry names, a theme icon named after it,
     // else the icon of its type, a script's or an executable's.
     HPOINTER ForProgram(const std::string &path, QMimeType type)
     {
         if (type.isDefault() || type.inherits(QStringLiteral("application/x-ms-dos-executable")))
             type = mimes_.mimeTypeForFile(QStr(path), QMimeDatabase::MatchContent);
         QStringList byType{type.iconName(), type.genericIconName(), QStringLiteral("application-x-executable")};
+        // Before the application entries, which no system program has: the
+        // default list starts with no entry read.
+        if (QStringList system = FittingSystemIcons(path); !system.isEmpty())
+            return ForThemeNames(system + byType, QStyle::SP_FileIcon);
         std::string icon = ProgramIcon(path);
         if (icon.empty())
-            return ForThemeNames(NamedAfter(path) + byType, QStyle::SP_FileIcon);
+            return ForThemeNames(QStringList{StemOf(path)} + byType, QStyle::SP_FileIcon);
         if (icon[0] == '/') {
             // An icon file named by its path.
             struct stat st {};
@@ -475,21 +482,27 @@ private:
         return ForThemeNames(QStringList{name} + byType, QStyle::SP_FileIcon);
     }
 
-    // Theme names that a program's file name suggests: its name in lower
-    // case without the extension, after the fitting icons of a system
-    // program in the root's C:\OS2.
-    static QStringList NamedAfter(const std::string &path)
+    // The fitting icons of a system program in the root's C:\OS2; none for
+    // any other file.
+    static QStringList FittingSystemIcons(const std::string &path)
     {
         QStringList names;
         std::string name = BaseName(path);
-        if (auto os2 = pm::dos::ToLinuxPath("C:\\OS2"); os2 && RealPath(path.substr(0, path.size() - name.size())) == RealPath(*os2))
+        auto os2 = pm::dos::ToLinuxPath("C:\\OS2");
+        if (os2 && RealPath(path.substr(0, path.size() - name.size())) == RealPath(*os2))
             for (const std::string &n : pm::dos::SystemProgramIcons(name))
                 names << QStr(n);
-        QString stem = QStr(name).toLower();
+        return names;
+    }
+
+    // The theme name a program's file name suggests: the name in lower case
+    // without its extension.
+    static QString StemOf(const std::string &path)
+    {
+        QString stem = QStr(BaseName(path)).toLower();
         if (qsizetype dot = stem.lastIndexOf('.'); dot > 0)
             stem.truncate(dot);
-        names << stem;
-        return names;
+        return stem;
     }
 
     // The Icon= of the application entry that starts this very program.
