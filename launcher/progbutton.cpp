@@ -4,7 +4,10 @@
 #include "launch.h"
 #include "app/globals.h"
 #include "shell/settings.h"
+#include "ids.h"
 
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #define TITLE_MS 2000
@@ -38,6 +41,35 @@ BOOL SetButtonIcon(HWND hwndButton, PCSZ pszPath, HPOINTER hptr)
     wp.pCtlData = &bd;
     WinSendMsg(hwndButton, WM_SETWINDOWPARAMS, MPFROMP(&wp), 0);
     return TRUE;
+}
+
+static PCSZ SessionName(USHORT idSession)
+{
+    switch (idSession) {
+    case ID_SESSPM: return SZ_SESSPM;
+    case ID_SESSWINDOW: return SZ_SESSWINDOW;
+    case ID_SESSFULLSCREEN: return SZ_SESSFULLSCREEN;
+    case ID_SESSDOSWINDOW: return SZ_SESSDOSWINDOW;
+    case ID_SESSDOSFULL: return SZ_SESSDOSFULL;
+    case ID_SESSWINCOMMON: return SZ_SESSWINCOMMON;
+    case ID_SESSWINSEPARATE: return SZ_SESSWINSEPARATE;
+    default: return SZ_SESSDEFAULT; // started as the program's default, as any other kind
+    }
+}
+
+// The buttons look alike but for their icons: resting the pointer on one
+// names its program.
+VOID SetButtonTip(PPROGENTRY pEntry)
+{
+    PCSZ pszTitle = *pEntry->pszTitle ? pEntry->pszTitle : pEntry->pszExe;
+    PCSZ pszSession = SessionName(pEntry->idSession);
+    size_t cb = strlen(pszTitle) + strlen(pszSession) + 2;
+    PSZ pszTip = (PSZ)malloc(cb);
+    if (!pszTip)
+        return;
+    snprintf(pszTip, cb, "%s\n%s", pszTitle, pszSession);
+    WinSetToolTip(pEntry->hwndButton, pszTip);
+    free(pszTip);
 }
 
 VOID SubclassProgramButton(HWND hwndButton)

@@ -12,6 +12,9 @@
 HWND CreateProgramButton(HWND hwndParent, USHORT id, PCSZ pszPath, HPOINTER hptr);
 // Gives the button the icon hptr or, when that is 0, the icon of pszPath.
 BOOL SetButtonIcon(HWND hwndButton, PCSZ pszPath, HPOINTER hptr);
+// The button's tooltip: the entry's title (its program when it has none)
+// and its session kind.
+VOID SetButtonTip(PPROGENTRY pEntry);
 // Puts ProgramButtonProc in front of the button's own procedure.
 VOID SubclassProgramButton(HWND hwndButton);
 // Every program button's procedure: a context-menu request shows the

@@ -8,6 +8,7 @@
 #include "settingsdlg.h"
 #include "app/globals.h"
 #include "ids.h"
+#include "launcher/progbutton.h"
 #include "launcher/progentry.h"
 #include "shell/helpers.h"
 #include "shell/layout.h"
@@ -122,6 +123,11 @@ static VOID FreeProgramRecord(HWND hwndCnr, PPROGRECORD prec)
     WinSendMsg(hwndCnr, CM_FREERECORD, &prec, MPFROMSHORT(1));
 }
 
+static VOID SelectRecord(HWND hwndCnr, PPROGRECORD prec)
+{
+    WinSendMsg(hwndCnr, CM_SETRECORDEMPHASIS, prec, MPFROM2SHORT(TRUE, CRA_SELECTED));
+}
+
 static VOID InvalidateProgramRecord(HWND hwndCnr, PPROGRECORD prec)
 {
     WinSendMsg(hwndCnr, CM_INVALIDATERECORD, &prec, MPFROM2SHORT(1, CMA_ERASE));
@@ -150,6 +156,10 @@ VOID InitProgramPage(HWND hwndPage, USHORT idPage)
         if (PPROGRECORD prec = NewProgramRecord(hwndCnr, pEntry))
             InsertProgramRecord(hwndCnr, prec, NULL);
     }
+    // The page opens on its first entry: fields that showed nothing would
+    // take what is typed into them for no entry at all.
+    if (PPROGRECORD precFirst = QueryRecord(hwndCnr, NULL, CMA_FIRST))
+        SelectRecord(hwndCnr, precFirst);
     WinSendMsg(hwndPage, UM_SHOWENTRY, 0, 0);
 }
 
@@ -233,6 +243,8 @@ static VOID ChangeField(HWND hwndPage, USHORT idPage, const PROGFIELD &field)
     }
     if (field.fIcon)
         RefreshEntryIcon(hwndCnr, prec, field.ppsz == &PROGENTRY::pszExe);
+    else if (field.ppsz == &PROGENTRY::pszTitle)
+        SetButtonTip(pEntry);
 }
 
 // ---------------------------------------------------------------------------
@@ -242,11 +254,6 @@ static VOID ChangeField(HWND hwndPage, USHORT idPage, const PROGFIELD &field)
 #define SZ_DRAGRMF "<DRM_QUORVANE,DRF_PROG>"
 #define SZ_DRAGMECH "DRM_QUORVANE"
 #define SZ_DRAGFORMAT "DRF_PROG"
-
-static VOID SelectRecord(HWND hwndCnr, PPROGRECORD prec)
-{
-    WinSendMsg(hwndCnr, CM_SETRECORDEMPHASIS, prec, MPFROM2SHORT(TRUE, CRA_SELECTED));
-}
 
 // The dragged record, when the drag is an entry of this page; NULL for
 // anything else (the other page, another window, another program).
@@ -345,8 +352,10 @@ MRESULT ProgramPageControl(HWND hwndPage, USHORT idPage, USHORT id, USHORT usCod
         return ContainerControl(hwndPage, idPage, usCode, mp2);
     PPROGRECORD prec = SelectedRecord(hwndCnr);
     if (id >= ID_FIRSTSESSION && id <= ID_LASTSESSION) {
-        if (prec && IsChecked(hwndPage, id))
+        if (prec && IsChecked(hwndPage, id)) {
             prec->pEntry->idSession = id;
+            SetButtonTip(prec->pEntry);
+        }
     } else if (id == ID_PASSALL && idPage == DLG_PAGEBROWSERS) {
         if (prec)
             prec->pEntry->flEntry = IsChecked(hwndPage, id) ? (prec->pEntry->flEntry | PE_PASSALL)

@@ -128,6 +128,15 @@
 #define ID_SESSDOSFULL 1513
 #define ID_SESSWINCOMMON 1514
 #define ID_SESSWINSEPARATE 1515
+// What the session kinds are called, on their radio buttons and elsewhere.
+#define SZ_SESSDEFAULT "Program default"
+#define SZ_SESSPM "Presentation Mgr"
+#define SZ_SESSWINDOW "OS/2 Window"
+#define SZ_SESSFULLSCREEN "OS/2 Full Screen"
+#define SZ_SESSDOSWINDOW "DOS Window"
+#define SZ_SESSDOSFULL "DOS Full Screen"
+#define SZ_SESSWINCOMMON "Windows Common"
+#define SZ_SESSWINSEPARATE "Windows Seperate"
 #define DLG_PAGEFILES 5002
 #define DLG_PAGESYSTEM 5003
 #define DLG_PAGEUTILITIES 5004

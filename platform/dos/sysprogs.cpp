@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,12 +83,13 @@ exit 127
 struct SystemProgram {
     const char *name;
     const char *body;
+    std::vector<std::string> icons;
 };
 
 const SystemProgram kPrograms[] = {
-    {"CMD.EXE", kCmd},
-    {"E.EXE", kEditor},
-    {"ICONEDIT.EXE", kIconEditor},
+    {"CMD.EXE", kCmd, {"utilities-terminal", "terminal", "xterm"}},
+    {"E.EXE", kEditor, {"accessories-text-editor", "text-editor", "text-x-generic"}},
+    {"ICONEDIT.EXE", kIconEditor, {"applications-graphics", "image-x-generic"}},
 };
 
 // The error of the first write that failed, or 0. A short write goes on
@@ -132,6 +134,14 @@ int Install(const std::string &folder, const SystemProgram &program)
 }
 
 } // namespace
+
+std::vector<std::string> SystemProgramIcons(std::string_view name)
+{
+    for (const SystemProgram &program : kPrograms)
+        if (std::string_view(program.name).size() == name.size() && strncasecmp(program.name, name.data(), name.size()) == 0)
+            return program.icons;
+    return {};
+}
 
 std::string InstallSystemPrograms(const std::string &folder)
 {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace pm::dos {
 
@@ -15,5 +17,11 @@ namespace pm::dos {
 // else which program could not be written and why; the programs after it
 // are not tried.
 std::string InstallSystemPrograms(const std::string &folder);
+
+// The desktop icon theme's names, best first, of the icon that fits the
+// system program of that file name (any case): a terminal for CMD.EXE, a
+// text editor for E.EXE, an image editor for ICONEDIT.EXE. Empty for any
+// other name.
+std::vector<std::string> SystemProgramIcons(std::string_view name);
 
 } // namespace pm::dos

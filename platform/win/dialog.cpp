@@ -100,6 +100,13 @@ size_t Utf8Prefix(std::string_view text, size_t cb)
     return n;
 }
 
+LONG DialogCharWidth(const QFont &font)
+{
+    static const QString kLetters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    LONG cx = QFontMetrics(font).horizontalAdvance(kLetters);
+    return std::max<LONG>((cx + LONG(kLetters.size()) / 2) / LONG(kLetters.size()), 1);
+}
+
 void AnswerTextQuery(WNDPARAMS &wp, std::string_view text)
 {
     // The text first: WPM_CCHTEXT overwrites the buffer size it would use.
@@ -693,8 +700,8 @@ HWND LoadDialog(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
         return NULLHANDLE;
     InstallDialogKeys();
 
-    QFontMetrics fm(TemplateFont(item, parent));
-    DialogUnits du{std::max(fm.averageCharWidth(), 1), std::max(fm.height(), 1)};
+    QFont font = TemplateFont(item, parent);
+    DialogUnits du{DialogCharWidth(font), std::max(QFontMetrics(font).height(), 1)};
     ULONG fcf = FrameFlagsOf(item);
     LONG cx = du.X(item.cx), cy = du.Y(item.cy);
     // The desktop's window manager draws the title bar outside the window,

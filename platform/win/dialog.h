@@ -18,6 +18,12 @@ namespace pm::win {
 // The font that a PP_FONTNAMESIZE value ("points.face") names.
 QFont FontFromNameSize(const char *psz);
 
+// The width in pixels of four horizontal dialog units of a font: the mean
+// width of its letters, which is what a line of text takes. (The font's own
+// average counts every glyph, the narrow ones too, and falls a fifth short of
+// a label's width.)
+LONG DialogCharWidth(const QFont &font);
+
 // ---------------------------------------------------------------------------
 // Text
 

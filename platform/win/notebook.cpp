@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QResizeEvent>
 #include <QTabBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstring>
@@ -24,6 +25,7 @@ struct Page {
     ULONG id = 0;
     ULONG style = 0;
     HWND hwnd = NULLHANDLE;
+    LONG cyOwn = 0; // the window's height when it became the page
     std::string tab;
 };
 
@@ -54,23 +56,53 @@ protected:
 void PageSelected(HWND hwnd, int index);
 void LayoutBook(HWND hwnd);
 
+// The page buttons turn to the previous and the next page. They sit in a
+// strip of their own under the page, as on PM, whose notebooks are made
+// that much taller than their pages: a page fills what is left.
+QToolButton *NewPageButton(QWidget *parent, Qt::ArrowType arrow)
+{
+    auto *button = new QToolButton(parent);
+    button->setArrowType(arrow);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
 class NotebookPeer : public QWidget {
     HWND hwnd_;
 
 public:
-    NotebookPeer(HWND hwnd, ULONG style, QWidget *parent) : QWidget(parent), hwnd_(hwnd), tabs(new BookTabs(this))
+    NotebookPeer(HWND hwnd, ULONG style, QWidget *parent)
+        : QWidget(parent), hwnd_(hwnd), tabs(new BookTabs(this)), back(NewPageButton(this, Qt::LeftArrow)),
+          forward(NewPageButton(this, Qt::RightArrow))
     {
         tabs->setShape((style & BKS_MAJORTABBOTTOM) ? QTabBar::RoundedSouth : QTabBar::RoundedNorth);
         tabs->setDrawBase(true);
         tabs->setExpanding(false);
         tabs->setFocusPolicy(Qt::StrongFocus);
         setFocusProxy(tabs);
-        connect(tabs, &QTabBar::currentChanged, this, [this](int index) { PageSelected(hwnd_, index); });
+        connect(tabs, &QTabBar::currentChanged, this, [this](int index) {
+            EnablePageButtons();
+            PageSelected(hwnd_, index);
+        });
+        connect(back, &QToolButton::clicked, this, [this] { tabs->setCurrentIndex(tabs->currentIndex() - 1); });
+        connect(forward, &QToolButton::clicked, this, [this] { tabs->setCurrentIndex(tabs->currentIndex() + 1); });
     }
 
     bool AtBottom() const { return tabs->shape() == QTabBar::RoundedSouth; }
 
+    // The height of the page buttons' strip; none without pages.
+    int StripHeight() const { return tabs->count() ? back->sizeHint().height() : 0; }
+
+    void EnablePageButtons()
+    {
+        back->setEnabled(tabs->currentIndex() > 0);
+        forward->setEnabled(tabs->currentIndex() + 1 < tabs->count());
+    }
+
     BookTabs *tabs;
+    QToolButton *back;
+    QToolButton *forward;
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -103,7 +135,7 @@ int IndexOf(NotebookExtra *x, ULONG id)
 RECTL PageArea(Window *w, NotebookPeer *peer)
 {
     int cyTabs = peer->tabs->count() ? peer->tabs->sizeHint().height() : 0;
-    RECTL rcl{kPageMargin, kPageMargin, w->cx - kPageMargin, w->cy - kPageMargin};
+    RECTL rcl{kPageMargin, kPageMargin + peer->StripHeight(), w->cx - kPageMargin, w->cy - kPageMargin};
     if (peer->AtBottom())
         rcl.yBottom += cyTabs;
     else
@@ -115,13 +147,21 @@ RECTL PageArea(Window *w, NotebookPeer *peer)
     return rcl;
 }
 
+// A page dialog's template was made to fill a PM notebook's page area,
+// which the status line and the back pages make lower than ours. Stretched
+// to our taller area, its controls would keep their distance from its
+// bottom and leave an empty band above them: a page keeps its own height at
+// the top of the area instead, and only a page taller than the area is cut
+// down to it.
 void PlacePage(Window *w, NotebookPeer *peer, const Page &page)
 {
     if (!page.hwnd || !(page.style & BKA_AUTOPAGESIZE))
         return;
     RECTL rcl = PageArea(w, peer);
-    WinSetWindowPos(page.hwnd, NULLHANDLE, rcl.xLeft, rcl.yBottom, rcl.xRight - rcl.xLeft, rcl.yTop - rcl.yBottom,
-                    SWP_MOVE | SWP_SIZE);
+    LONG cy = rcl.yTop - rcl.yBottom;
+    if (page.cyOwn > 0 && page.cyOwn < cy)
+        cy = page.cyOwn;
+    WinSetWindowPos(page.hwnd, NULLHANDLE, rcl.xLeft, rcl.yTop - cy, rcl.xRight - rcl.xLeft, cy, SWP_MOVE | SWP_SIZE);
 }
 
 void LayoutBook(HWND hwnd)
@@ -134,6 +174,15 @@ void LayoutBook(HWND hwnd)
     int cyTabs = peer->tabs->sizeHint().height();
     int y = peer->AtBottom() ? peer->height() - cyTabs : 0;
     peer->tabs->setGeometry(0, y, peer->width(), cyTabs);
+    int cyStrip = peer->StripHeight();
+    int yStrip = (peer->AtBottom() ? y : peer->height()) - kPageMargin - cyStrip;
+    int xButton = peer->width() - kPageMargin;
+    for (QToolButton *button : {peer->forward, peer->back}) {
+        xButton -= button->sizeHint().width();
+        button->setGeometry(xButton, yStrip, button->sizeHint().width(), cyStrip);
+        button->setVisible(cyStrip > 0);
+    }
+    peer->EnablePageButtons();
     for (const Page &page : x->pages)
         PlacePage(w, peer, page);
 }
@@ -223,8 +272,12 @@ BOOL SetPageWindow(Window *w, ULONG id, HWND hwndPage)
     if (page->hwnd && page->hwnd != hwndPage && Lookup(page->hwnd))
         WinShowWindow(page->hwnd, FALSE);
     page->hwnd = hwndPage;
+    page->cyOwn = 0;
     if (!hwndPage)
         return TRUE;
+    SWP swp;
+    if (WinQueryWindowPos(hwndPage, &swp))
+        page->cyOwn = swp.cy;
     WinShowWindow(hwndPage, FALSE);
     WinSetParent(hwndPage, w->hwnd, FALSE);
     if (id == x->shown)

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 
 #include <algorithm>
 #include <cstdlib>
@@ -80,6 +81,34 @@ protected:
 
 private:
     HWND hwnd_;
+};
+
+// A group box as PM draws one: an etched frame whose top edge runs through
+// the middle of the title, so that the controls a template places right
+// under the title sit inside the frame. (The styles put the title above the
+// frame, which moves the frame down over them.)
+class GroupBoxPeer : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        constexpr int kIndent = 6, kGap = 2;
+        QPainter p(this);
+        QFontMetrics fm(font());
+        QRect frame = rect().adjusted(0, fm.height() / 2, -2, -2);
+        p.setPen(palette().color(QPalette::Light));
+        p.drawRect(frame.translated(1, 1));
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(frame);
+        if (title().isEmpty())
+            return;
+        QRect text(kIndent, 0, fm.size(Qt::TextShowMnemonic, title()).width() + 2 * kGap, fm.height());
+        p.fillRect(text, palette().brush(backgroundRole()));
+        style()->drawItemText(&p, text.adjusted(kGap, 0, -kGap, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+                              palette(), isEnabled(), title(), QPalette::WindowText);
+    }
 };
 
 QString EscapeAmpersands(QString s)
@@ -169,7 +198,7 @@ QWidget *MakeStaticPeer(HWND hwnd, QWidget *parentWidget, const CREATESTRUCT &cs
     ULONG kind = cs.flStyle & kKindMask;
     QWidget *peer;
     if (kind == SS_GROUPBOX) {
-        peer = new QGroupBox(parentWidget);
+        peer = new GroupBoxPeer(parentWidget);
     } else if (IsRect(kind)) {
         peer = new RectPeer(hwnd, parentWidget);
     } else {

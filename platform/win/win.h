@@ -380,6 +380,9 @@ BOOL WinIsWindowVisible(HWND hwnd);
 BOOL WinEnableWindow(HWND hwnd, BOOL fEnable);
 BOOL WinIsWindowEnabled(HWND hwnd);
 BOOL WinEnableWindowUpdate(HWND hwnd, BOOL fEnable);
+// The text shown while the pointer rests on the window ("\n" breaks a
+// line); NULL or "" removes it. This platform's own call.
+BOOL WinSetToolTip(HWND hwnd, PCSZ pszText);
 BOOL WinSetFocus(HWND hwndDesktop, HWND hwndFocus);
 HWND WinQueryFocus(HWND hwndDesktop);
 HWND WinQueryActiveWindow(HWND hwndDesktop);

@@ -653,6 +653,21 @@ BOOL WinEnableWindowUpdate(HWND hwnd, BOOL fEnable)
     });
 }
 
+BOOL WinSetToolTip(HWND hwnd, PCSZ pszText)
+{
+    QString text = pszText ? QString::fromUtf8(pszText) : QString();
+    // Qt would take a text that looks like markup for markup: escaped, it
+    // always shows as it was written.
+    if (!text.isEmpty())
+        text = QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped().replace('\n', "<br>"));
+    return WithWindow<BOOL>(hwnd, FALSE, [&](Window *w) -> BOOL {
+        if (!w->peer)
+            return FALSE;
+        w->peer->setToolTip(text);
+        return TRUE;
+    });
+}
+
 BOOL WinSetFocus(HWND hwndDesktop, HWND hwndFocus)
 {
     return WithWindow<BOOL>(hwndFocus, FALSE, [&](Window *w) -> BOOL {

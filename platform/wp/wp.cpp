@@ -8,6 +8,7 @@
 #include "app/start.h"
 #include "dos/drives.h"
 #include "dos/eas.h"
+#include "dos/sysprogs.h"
 #include "win/icons.h"
 #include "win/internal.h"
 #include "wp/desktop.h"
@@ -132,32 +133,84 @@ std::string ExecProgram(std::string_view exec)
     return i < words.size() ? words[i] : std::string();
 }
 
-struct DesktopIndex {
-    std::string source; // the environment it was read under
-    std::unordered_map<std::string, std::string> byPath; // real path of the program -> Icon=
-    std::unordered_map<std::string, std::string> byName; // file name of the program -> Icon=
+// The application entries, read once per environment. An entry's program is
+// looked up on PATH only when an executable of its name is asked about, or
+// when no entry of the same name runs it: a desktop holds hundreds of
+// entries, and start-up asks about a handful of programs.
+class DesktopIndex {
+public:
+    // Reads the entries again when the folders they come from changed.
+    void Refresh()
+    {
+        std::string source = Env("XDG_DATA_HOME") + '\n' + Env("XDG_DATA_DIRS") + '\n' + Env("HOME") + '\n' + Env("PATH");
+        if (read_ && source == source_)
+            return;
+        *this = DesktopIndex{};
+        source_ = std::move(source);
+        read_ = true;
+        ForEachDesktopEntry([this](const std::filesystem::path &file, const std::string &) { Read(file); });
+    }
+
+    // The Icon= of the first entry whose program is the file at realPath.
+    std::string IconOf(const std::string &realPath, const std::string &name)
+    {
+        for (const std::string &n : {name, BaseName(realPath)}) {
+            auto [from, to] = byName_.equal_range(n);
+            for (auto it = from; it != to; ++it)
+                Resolve(it->second);
+        }
+        if (!byPath_.count(realPath) && !allResolved_) {
+            for (size_t i = 0; i < entries_.size(); ++i)
+                Resolve(i);
+            allResolved_ = true;
+        }
+        auto it = byPath_.find(realPath);
+        return it == byPath_.end() ? std::string() : entries_[it->second].icon;
+    }
+
+private:
+    struct Entry {
+        std::string program; // as Exec= names it
+        std::string icon;
+        bool resolved = false;
+    };
+
+    void Read(const std::filesystem::path &file)
+    {
+        auto keys = ReadDesktopEntry(file);
+        const std::string &exec = keys["Exec"], &icon = keys["Icon"], &type = keys["Type"];
+        if (keys["Hidden"] == "true" || exec.empty() || icon.empty() || (!type.empty() && type != "Application"))
+            return;
+        std::string program = ExecProgram(exec);
+        if (program.empty() || kLaunchers.count(BaseName(program)))
+            return;
+        byName_.emplace(BaseName(program), entries_.size());
+        entries_.push_back(Entry{std::move(program), icon});
+    }
+
+    // An earlier entry keeps its program when a later one runs it too.
+    void Resolve(size_t i)
+    {
+        Entry &e = entries_[i];
+        if (e.resolved)
+            return;
+        e.resolved = true;
+        std::string full = e.program.find('/') != std::string::npos ? e.program : pm::app::FindProgram(e.program);
+        std::string real = full.empty() ? std::string() : RealPath(full);
+        if (real.empty())
+            return;
+        auto [it, fresh] = byPath_.emplace(real, i);
+        if (!fresh && i < it->second)
+            it->second = i;
+    }
+
+    std::string source_; // the environment the entries were read under
+    bool read_ = false;
+    bool allResolved_ = false;
+    std::vector<Entry> entries_; // in the order of the folders
+    std::unordered_multimap<std::string, size_t> byName_; // file name of the program -> entry
+    std::unordered_map<std::string, size_t> byPath_; // real path of a resolved program -> entry
 };
-
-void ReadEntry(const std::filesystem::path &file, DesktopIndex &index)
-{
-    auto keys = ReadDesktopEntry(file);
-    const std::string &exec = keys["Exec"], &icon = keys["Icon"], &type = keys["Type"];
-    if (keys["Hidden"] == "true" || exec.empty() || icon.empty() || (!type.empty() && type != "Application"))
-        return;
-    std::string program = ExecProgram(exec);
-    if (program.empty() || kLaunchers.count(BaseName(program)))
-        return;
-    index.byName.emplace(BaseName(program), icon);
-    std::string full = program.find('/') != std::string::npos ? program : pm::app::FindProgram(program);
-    if (!full.empty())
-        if (std::string real = RealPath(full); !real.empty())
-            index.byPath.emplace(real, icon);
-}
-
-void ReadEntries(DesktopIndex &index)
-{
-    ForEachDesktopEntry([&index](const std::filesystem::path &file, const std::string &) { ReadEntry(file, index); });
-}
 
 // ---------------------------------------------------------------------------
 // Images
@@ -403,20 +456,29 @@ private:
         return h;
     }
 
-    HPOINTER ForProgram(const std::string &path, const QMimeType &type)
+    // A program's own icon: the fitting one of a system program of C:\OS2,
+    // the one its application entry names, a theme icon named after it,
+    // else the icon of its type, a script's or an executable's.
+    HPOINTER ForProgram(const std::string &path, QMimeType type)
     {
+        if (type.isDefault() || type.inherits(QStringLiteral("application/x-ms-dos-executable")))
+            type = mimes_.mimeTypeForFile(QStr(path), QMimeDatabase::MatchContent);
+        QStringList byType{type.iconName(), type.genericIconName(), QStringLiteral("application-x-executable")};
+        // Before the application entries, which no system program has: the
+        // default list starts with no entry read.
+        if (QStringList system = FittingSystemIcons(path); !system.isEmpty())
+            return ForThemeNames(system + byType, QStyle::SP_FileIcon);
         std::string icon = ProgramIcon(path);
         if (icon.empty())
-            return ForThemeNames({QStringLiteral("application-x-executable"), type.iconName(), type.genericIconName()},
-                                 QStyle::SP_FileIcon);
+            return ForThemeNames(QStringList{StemOf(path)} + byType, QStyle::SP_FileIcon);
         if (icon[0] == '/') {
             // An icon file named by its path.
             struct stat st {};
             if (stat(icon.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxImageBytes)
-                return ForType(type);
+                return ForThemeNames(byType, QStyle::SP_FileIcon);
             QImage image = ReadSmallImage(icon);
             if (image.isNull())
-                return ForType(type);
+                return ForThemeNames(byType, QStyle::SP_FileIcon);
             return Remember("file:" + icon, [&image] { return QIcon(QPixmap::fromImage(image)); });
         }
         // A theme name, sometimes written with the extension of a file.
@@ -424,27 +486,41 @@ private:
         for (const char *ext : {".png", ".svg", ".xpm"})
             if (name.endsWith(QLatin1String(ext)))
                 name.chop(4);
-        return ForThemeNames({name, type.iconName(), type.genericIconName(), QStringLiteral("application-x-executable")},
-                             QStyle::SP_FileIcon);
+        return ForThemeNames(QStringList{name} + byType, QStyle::SP_FileIcon);
     }
 
-    // The Icon= of the application entry that starts this program: the
-    // entry naming the same file, else one naming a program of the same name.
+    // The fitting icons of a system program in the root's C:\OS2; none for
+    // any other file.
+    static QStringList FittingSystemIcons(const std::string &path)
+    {
+        QStringList names;
+        std::string name = BaseName(path);
+        auto os2 = pm::dos::ToLinuxPath("C:\\OS2");
+        if (os2 && RealPath(path.substr(0, path.size() - name.size())) == RealPath(*os2))
+            for (const std::string &n : pm::dos::SystemProgramIcons(name))
+                names << QStr(n);
+        return names;
+    }
+
+    // The theme name a program's file name suggests: the name in lower case
+    // without its extension.
+    static QString StemOf(const std::string &path)
+    {
+        QString stem = QStr(BaseName(path)).toLower();
+        if (qsizetype dot = stem.lastIndexOf('.'); dot > 0)
+            stem.truncate(dot);
+        return stem;
+    }
+
+    // The Icon= of the application entry that starts this very program.
     std::string ProgramIcon(const std::string &path)
     {
-        std::string source = Env("XDG_DATA_HOME") + '\n' + Env("XDG_DATA_DIRS") + '\n' + Env("HOME") + '\n' + Env("PATH");
+        std::string real = RealPath(path);
+        if (real.empty())
+            return {};
         std::lock_guard lock(desktopMu_);
-        if (!desktopRead_ || desktop_.source != source) {
-            desktop_ = DesktopIndex{};
-            desktop_.source = source;
-            ReadEntries(desktop_);
-            desktopRead_ = true;
-        }
-        if (auto it = desktop_.byPath.find(RealPath(path)); it != desktop_.byPath.end())
-            return it->second;
-        if (auto it = desktop_.byName.find(BaseName(path)); it != desktop_.byName.end())
-            return it->second;
-        return {};
+        desktop_.Refresh();
+        return desktop_.IconOf(real, BaseName(path));
     }
 
     struct ImageIcon {
@@ -468,7 +544,6 @@ private:
 
     std::mutex desktopMu_;
     DesktopIndex desktop_;
-    bool desktopRead_ = false;
 };
 
 } // namespace

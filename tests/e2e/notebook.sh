@@ -65,7 +65,7 @@ click_book() {
 }
 key_main alt+t
 book=$(wait_window "Quorvane - Settings") || fail "Alt+T opened no notebook again"
-click_book 68 857 # Add
+click_book 68 766 # Add
 dlg=$(wait_window "Add Program") || fail "Add opened no file dialog"
 focus_window "$dlg"
 xdotool key ctrl+a
@@ -83,7 +83,7 @@ wait_for 20 completion_shown || fail "no completion list"
 xdotool key Return
 wait_for 20 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Add Program\$' 2>/dev/null)\" ]" ||
     fail "Enter did not close the file dialog"
-click_book 753 203 # Title
+click_book 753 110 # Title
 xdotool key ctrl+a
 xdotool type --delay 20 "Added by Enter"
 xdotool key Tab alt+d Tab ctrl+a

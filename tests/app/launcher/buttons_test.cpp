@@ -1,12 +1,19 @@
 // The program buttons: their icons, the title shown on a right click, and
 // what a click on one starts.
 #include "launchertest.h"
+#include "platform/wp/envvar.h"
 
+#include "win/icons.h"
+
+#include <QIcon>
 #include <QImage>
+
+#include <fstream>
 
 namespace {
 
 using launchertest::LauncherTest;
+using launchertest::ToolTip;
 using launchertest::Words;
 namespace fs = launchertest::fs;
 
@@ -42,6 +49,53 @@ TEST_F(LauncherTest, AButtonShowsTheIconOfItsIconFileElseOfItsProgram)
     EXPECT_NE(ButtonIcon(p->hwndButton), hptrProgram);
     SetProgramEntry(p, p->pszTitle, "", "", "*", "", "", ID_SESSPM);
     EXPECT_EQ(ButtonIcon(p->hwndButton), hptrProgram);
+}
+
+std::string IconName(HPOINTER hptr)
+{
+    return pm::win::IconFromHandle(hptr).name().toStdString();
+}
+
+// The buttons tell their programs apart: the system programs by fitting
+// icons, a program by the icon its application entry names, and each by
+// its title and session kind when the pointer rests on it.
+TEST_F(LauncherTest, EachButtonShowsItsOwnProgramsIconAndNamesItInItsTooltip)
+{
+    std::string share = (root / "share").string();
+    fs::create_directories(share + "/applications");
+    fs::copy_file(DriveC() / "BIN" / "RECORD.EXE", DriveC() / "BIN" / "OTHER.EXE");
+    std::ofstream(share + "/applications/other.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Other\nExec=" << Linux("BIN/OTHER.EXE") << " %F\nIcon=folder\n";
+    EnvVar dirs("XDG_DATA_DIRS", share + ":/usr/local/share:/usr/share");
+    Start();
+    struct Case {
+        const char *title;
+        const char *icon;
+        const char *tip;
+    } cases[] = {
+        {"OS/2 Command Window", "utilities-terminal", "OS/2 Command Window\nProgram default"},
+        {"OS/2 System Editor", "accessories-text-editor", "OS/2 System Editor\nPresentation Mgr"},
+        {"Icon Editor", "applications-graphics", "Icon Editor\nPresentation Mgr"},
+    };
+    std::vector<PPROGENTRY> entries = Entries();
+    ASSERT_EQ(entries.size(), std::size(cases));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_STREQ(entries[i]->pszTitle, cases[i].title);
+        EXPECT_EQ(IconName(ButtonIcon(entries[i]->hwndButton)), cases[i].icon) << cases[i].title;
+        EXPECT_EQ(ToolTip(entries[i]->hwndButton), cases[i].tip);
+    }
+
+    PPROGENTRY other = CreateProgramEntry(hwndClient, USHORT(IDB_PROGRAM + cProgIds++), "C:\\BIN\\OTHER.EXE", PE_UTILITY);
+    PPROGENTRY record = AddRecorder(PE_UTILITY);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(IconName(ButtonIcon(other->hwndButton)), "folder") << "from the application entry";
+    EXPECT_NE(ButtonIcon(record->hwndButton), ButtonIcon(other->hwndButton));
+    EXPECT_EQ(ToolTip(other->hwndButton), "C:\\BIN\\OTHER.EXE\nProgram default");
+
+    // The tooltip follows the entry, and shows a title as it was typed.
+    SetProgramEntry(other, "<b>Mine</b> & yours", "", "", "*", "", "", ID_SESSWINDOW);
+    EXPECT_EQ(ToolTip(other->hwndButton), "<b>Mine</b> & yours\nOS/2 Window");
 }
 
 TEST_F(LauncherTest, ARightClickShowsTheTitleForTwoSeconds)

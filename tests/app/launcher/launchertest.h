@@ -15,6 +15,9 @@
 #include "launcher/progstore.h"
 #include "shell/helpers.h"
 #include "shell/settings.h"
+#include "win/internal.h"
+
+#include <QTextDocumentFragment>
 
 #include <cstring>
 #include <string>
@@ -25,6 +28,15 @@ namespace launchertest {
 namespace fs = shelltest::fs;
 using shelltest::Bytes;
 using Words = std::vector<std::string>;
+
+// What a window's tooltip says, as plain text.
+inline std::string ToolTip(HWND hwnd)
+{
+    pm::win::Window *w = pm::win::Lookup(hwnd);
+    if (!w || !w->peer)
+        return "";
+    return QTextDocumentFragment::fromHtml(w->peer->toolTip()).toPlainText().toStdString();
+}
 
 // One entry as "Progs" stores it.
 struct StoredEntry {

@@ -642,3 +642,126 @@ TEST_F(NotebookTest, PathFieldsTakeAPathOf259CharactersAndRefuseOneOf260)
 
 } // namespace
 
+
+// Both program pages open on their first entry: its fields are shown, and
+// a field typed into before any click changes that entry.
+TEST_F(NotebookTest, ProgramPagesOpenOnTheirFirstEntry)
+{
+    StoredEntry first{"Window", "C:\\BIN\\RECORD.EXE", "", "-x", "", "", "", PE_UTILITY, ID_SESSWINDOW};
+    StoredEntry second{"Second", "C:\\BIN\\RECORD.EXE", "", "", "", "", "", PE_UTILITY, ID_SESSDEFAULT};
+    StoredEntry browser{"Browser", "C:\\BIN\\RECORD.EXE", "*.txt", "-v", "C:\\BIN", "C:\\", "", PE_BROWSER | PE_PASSALL};
+    StoreProgs(launchertest::ProgsRecord({first, second, browser}));
+    Start();
+    WithNotebook([&](HWND hwndDlg) {
+        HWND hwndUtil = Page(hwndDlg, 0);
+        HWND hwndUtilCnr = WinWindowFromID(hwndUtil, 1011);
+        EXPECT_EQ(PVOIDFROMMR(WinSendMsg(hwndUtilCnr, CM_QUERYRECORDEMPHASIS, MPFROMLONG(CMA_FIRST),
+                                         MPFROMSHORT(CRA_SELECTED))),
+                  Record(hwndUtilCnr, 0));
+        EXPECT_EQ(Text(hwndUtil, 1516), "Window");
+        EXPECT_EQ(Text(hwndUtil, 1520), "C:\\BIN\\RECORD.EXE");
+        EXPECT_EQ(Text(hwndUtil, 1517), "-x");
+        EXPECT_TRUE(IsChecked(hwndUtil, ID_SESSWINDOW));
+
+        HWND hwndBrowse = Page(hwndDlg, 1);
+        EXPECT_EQ(Text(hwndBrowse, 1501), "Browser");
+        EXPECT_EQ(Text(hwndBrowse, 1505), "*.txt");
+        EXPECT_EQ(Text(hwndBrowse, 1503), "C:\\BIN");
+        EXPECT_EQ(Text(hwndBrowse, 1504), "C:\\");
+        EXPECT_TRUE(IsChecked(hwndBrowse, 1009));
+        EXPECT_TRUE(IsChecked(hwndBrowse, ID_SESSPM));
+
+        Type(hwndUtil, 1516, "Renamed");
+    });
+    EXPECT_STREQ(Entries()[0]->pszTitle, "Renamed");
+    EXPECT_EQ(launchertest::ToolTip(Entries()[0]->hwndButton), "Renamed\nOS/2 Window") << "the button follows";
+    EXPECT_STREQ(Entries()[1]->pszTitle, "Second");
+}
+
+// The Date/Time page lists the conversions the format may use, in three
+// columns inside their own group box under the format's.
+TEST_F(NotebookTest, DateTimePageListsTheReplacementVariablesInThreeColumns)
+{
+    StartWithUtilities(1);
+    const std::vector<std::vector<std::string>> columns = {
+        {"%Y - Year.", "%y - Year. (no century)", "%m - Month.", "%B - Full month.", "%b - Abbreviated month.",
+         "%d - Day of the month.", "%j - Day of the year."},
+        {"%w - Weekday.", "%U - Week number (Sunday)", "%W - Week number (Monday)", "%A - Full weekday.",
+         "%a - Abbreviated weekday."},
+        {"%H - Hour (24 hour)", "%I - Hour (12 hour)", "%p - AM / PM.", "%M - Minute.", "%S - Second.",
+         "%Z - Time zone."},
+    };
+    WithNotebook([&](HWND hwndDlg) {
+        HWND hwndPage = Page(hwndDlg, 5);
+        SWP swpFormat{}, swpGroup{};
+        std::vector<std::pair<SWP, std::string>> texts;
+        for (HWND h = WinQueryWindow(hwndPage, QW_TOP); h; h = WinQueryWindow(h, QW_NEXT)) {
+            char sz[64] = "", szClass[16] = "";
+            WinQueryWindowText(h, sizeof sz, sz);
+            WinQueryClassName(h, sizeof szClass, szClass);
+            SWP swp;
+            WinQueryWindowPos(h, &swp);
+            bool isStatic = std::string(szClass) == WC_STATIC;
+            ULONG flKind = WinQueryWindowULong(h, QWL_STYLE) & 0xf;
+            if (isStatic && flKind == SS_GROUPBOX && std::string(sz) == "Format string")
+                swpFormat = swp;
+            else if (isStatic && flKind == SS_GROUPBOX && std::string(sz) == "Replacement variables") {
+                swpGroup = swp;
+                EXPECT_EQ(WinQueryWindowUShort(h, QWS_ID), ID_LABEL);
+            } else if (isStatic && sz[0] == '%')
+                texts.emplace_back(swp, sz);
+        }
+        ASSERT_GT(swpGroup.cy, 0) << "no group box \"Replacement variables\"";
+        ASSERT_GT(swpFormat.cy, 0);
+        EXPECT_LE(swpGroup.y + swpGroup.cy, swpFormat.y) << "below the format string";
+        ASSERT_EQ(texts.size(), 18u);
+        // Left to right by column, top to bottom within one.
+        std::stable_sort(texts.begin(), texts.end(), [](const auto &a, const auto &b) {
+            return a.first.x != b.first.x ? a.first.x < b.first.x : a.first.y > b.first.y;
+        });
+        size_t i = 0;
+        for (const auto &column : columns) {
+            for (const std::string &expected : column) {
+                const SWP &swp = texts[i].first;
+                EXPECT_EQ(texts[i].second, expected);
+                EXPECT_EQ(swp.x, texts[i - (&expected - column.data())].first.x) << expected << " is out of its column";
+                EXPECT_GE(swp.x, swpGroup.x);
+                EXPECT_LE(swp.x + swp.cx, swpGroup.x + swpGroup.cx);
+                EXPECT_GE(swp.y, swpGroup.y);
+                EXPECT_LE(swp.y + swp.cy, swpGroup.y + swpGroup.cy);
+                ++i;
+            }
+        }
+    });
+}
+
+// Each page stands in the notebook as its template places it: its top
+// controls at the top of the page, and every label wide enough for its text.
+TEST_F(NotebookTest, EveryPageShowsItsTemplateFromTheTopWithItsLabelsWhole)
+{
+    StartWithUtilities(1);
+    WithNotebook([&](HWND hwndDlg) {
+        for (int i = 0; i < 6; ++i) {
+            HWND hwndPage = Page(hwndDlg, i);
+            SWP swpPage;
+            WinQueryWindowPos(hwndPage, &swpPage);
+            LONG yTop = 0;
+            for (HWND h = WinQueryWindow(hwndPage, QW_TOP); h; h = WinQueryWindow(h, QW_NEXT)) {
+                SWP swp;
+                WinQueryWindowPos(h, &swp);
+                yTop = std::max(yTop, swp.y + swp.cy);
+                char sz[64] = "", szClass[16] = "";
+                WinQueryWindowText(h, sizeof sz, sz);
+                WinQueryClassName(h, sizeof szClass, szClass);
+                if (std::string(szClass) == WC_STATIC && (WinQueryWindowULong(h, QWL_STYLE) & 0xf) == SS_TEXT) {
+                    QWidget *peer = pm::win::Lookup(h)->peer;
+                    EXPECT_LE(peer->fontMetrics().horizontalAdvance(QString::fromUtf8(sz)), swp.cx)
+                        << "page " << i << ": \"" << sz << "\" is wider than its label";
+                }
+            }
+            // The templates leave 4 of their 180 dialog units above their
+            // top controls.
+            EXPECT_LE(swpPage.cy - yTop, swpPage.cy / 20) << "page " << i << " has an empty band at its top";
+        }
+    });
+}

@@ -80,7 +80,7 @@ TEST_F(DlgDialogTest, ControlsSitAtTheirDialogUnitPositionsInTemplateOrder)
     HWND dlg = LoadForm();
     ASSERT_NE(dlg, NULLHANDLE);
     QFontMetrics fm(pm::win::FontFromNameSize(DLG_FONT));
-    auto x = [&](LONG du) { return du * fm.averageCharWidth() / 4; };
+    auto x = [&](LONG du) { return du * pm::win::DialogCharWidth(pm::win::FontFromNameSize(DLG_FONT)) / 4; };
     auto y = [&](LONG du) { return du * fm.height() / 8; };
 
     struct Expected {
@@ -369,7 +369,7 @@ TEST_F(DlgDialogTest, ChildDialogLivesInsideItsParentAndTakesItsOwnKeys)
     QFontMetrics fm(Peer(client)->font());
     SWP swp;
     ASSERT_TRUE(WinQueryWindowPos(page, &swp));
-    EXPECT_EQ(swp.x, 10 * fm.averageCharWidth() / 4);
+    EXPECT_EQ(swp.x, 10 * pm::win::DialogCharWidth(Peer(client)->font()) / 4);
     EXPECT_EQ(swp.y, 20 * fm.height() / 8);
 
     WinShowWindow(page, TRUE);

@@ -10,6 +10,7 @@
 
 #include <QLineEdit>
 #include <QTabBar>
+#include <QToolButton>
 
 namespace {
 
@@ -112,6 +113,42 @@ TEST_F(DlgNotebookTest, PagesAreAdoptedSizedAndTurnedOneAtATime)
     ASSERT_NE(tabs, nullptr);
     EXPECT_GE(tabs->tabRect(0).width(), 150);
     EXPECT_GE(tabs->tabRect(0).height(), 40);
+}
+
+// A page lower than the page area keeps its own height at the area's top,
+// so that its controls stand where its template puts them; the page buttons
+// under it turn to the pages beside the one on view.
+TEST_F(DlgNotebookTest, PagesKeepTheirHeightAtTheTopAndThePageButtonsTurnThem)
+{
+    WinShowWindow(dlg, TRUE);
+    HWND loose = WinLoadDlg(dlg, dlg, BookDlgProc, NULLHANDLE, DLG_PAGE, nullptr);
+    SWP swpOwn, swpBook;
+    ASSERT_TRUE(WinQueryWindowPos(loose, &swpOwn));
+    WinDestroyWindow(loose);
+    WinQueryWindowPos(book, &swpBook);
+    ASSERT_LT(swpOwn.cy, swpBook.cy / 2) << "the template is lower than the page area";
+    QList<QToolButton *> buttons = Peer(book)->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(buttons.size(), 2u);
+    QToolButton *back = buttons[0]->arrowType() == Qt::LeftArrow ? buttons[0] : buttons[1];
+    QToolButton *forward = back == buttons[0] ? buttons[1] : buttons[0];
+    for (HWND page : pages) {
+        SWP swp;
+        WinQueryWindowPos(page, &swp);
+        EXPECT_EQ(swp.cy, swpOwn.cy);
+        EXPECT_GT(swp.y + swp.cy, swpBook.cy * 9 / 10) << "at the top";
+        QRect buttonsAt = forward->geometry().united(back->geometry());
+        EXPECT_GE(swp.y, swpBook.cy - buttonsAt.top()) << "the page buttons are under the page";
+    }
+
+    EXPECT_FALSE(back->isEnabled());
+    forward->click();
+    EXPECT_EQ(Shown(), 1);
+    forward->click();
+    EXPECT_EQ(Shown(), 2);
+    EXPECT_FALSE(forward->isEnabled());
+    back->click();
+    EXPECT_EQ(Shown(), 1);
+    EXPECT_EQ(Selections(), (std::vector<ULONG>{ids[1], ids[2], ids[1]}));
 }
 
 TEST_F(DlgNotebookTest, AltAndTheTabMnemonicTurnsThePageAndTabCrossesIntoIt)

@@ -5,6 +5,7 @@
 #include "platform/win/pmtest.h"
 #include "platform/wp/envvar.h"
 
+#include "dos/sysprogs.h"
 #include "win/icons.h"
 #include "wp/wp.h"
 
@@ -168,6 +169,12 @@ TEST_F(FileIconTest, ProgramsShowTheIconOfTheirApplicationEntry)
                             "/viewer.png\n[Desktop Action New]\nIcon=text-x-generic\n");
     testroot::WriteFile(share + "/applications/onpath.desktop",
                         "[Desktop Entry]\nType=Application\nExec=onpath\nIcon=folder\n");
+    // An entry that starts the program through a link of another name.
+    testroot::WriteFile(root.c + "/bin/engine-2", "\x7f" "ELF");
+    chmod((root.c + "/bin/engine-2").c_str(), 0755);
+    std::filesystem::create_symlink("engine-2", root.c + "/bin/engine");
+    testroot::WriteFile(share + "/applications/engine.desktop",
+                        "[Desktop Entry]\nType=Application\nExec=engine --run\nIcon=folder\n");
     testroot::WriteFile(share + "/applications/hidden.desktop",
                         "[Desktop Entry]\nType=Application\nExec=" + root.c + "/bin/plain\nIcon=folder\nHidden=true\n");
     // The system's folders stay after the test's own: the MIME database is
@@ -181,22 +188,50 @@ TEST_F(FileIconTest, ProgramsShowTheIconOfTheirApplicationEntry)
     EXPECT_EQ(Middle(WinLoadFileIcon("C:\\bin\\viewer", FALSE)), QColor(Qt::magenta))
         << "the entry names a picture file";
     EXPECT_EQ(Name(WinLoadFileIcon("C:\\bin\\onpath", FALSE)), "folder") << "found through PATH";
+    EXPECT_EQ(Name(WinLoadFileIcon("C:\\bin\\engine-2", FALSE)), "folder") << "the entry runs the same file";
     HPOINTER plain = WinLoadFileIcon("C:\\bin\\plain", FALSE);
     EXPECT_NE(Name(plain), "folder") << "a hidden entry does not count";
     EXPECT_FALSE(pm::win::IconFromHandle(plain).isNull());
 }
 
-TEST_F(FileIconTest, ProgramsWithoutAnEntryShareTheGenericProgramIcon)
+// Without an application entry a program shows a theme icon named after
+// it, the fitting icon of a system program, or the icon of its type.
+TEST_F(FileIconTest, ProgramsWithoutAnEntryShowAnIconOfTheirNameOrType)
 {
     EnvVar home("XDG_DATA_HOME", root.base + "/nothing");
-    for (const char *prog : {"/TOOL.EXE", "/script.sh"}) {
+    EnvVar dirs("XDG_DATA_DIRS", root.base + "/nothing:/usr/local/share:/usr/share");
+    std::filesystem::create_directories(root.c + "/BIN");
+    for (const char *prog : {"/TOOL.EXE", "/script.sh", "/BIN/accessories-calculator", "/BIN/CMD.EXE"}) {
         testroot::WriteFile(root.c + prog, "#!/bin/sh\n");
         chmod((root.c + prog).c_str(), 0755);
     }
-    HPOINTER tool = WinLoadFileIcon("C:\\TOOL.EXE", FALSE);
-    EXPECT_EQ(WinLoadFileIcon("C:\\script.sh", FALSE), tool);
-    EXPECT_NE(tool, WinLoadFileIcon("C:\\a.txt", FALSE));
-    EXPECT_EQ(Name(tool), "application-x-executable");
+    std::filesystem::copy_file("/bin/true", root.c + "/BIN/PLAIN.EXE");
+    std::filesystem::create_directories(root.c + "/OS2");
+    ASSERT_EQ(pm::dos::InstallSystemPrograms(root.c + "/OS2"), "");
+    struct Case {
+        const char *file;
+        const char *icon;
+    } cases[] = {
+        {"C:\\TOOL.EXE", "text-x-script"},           // a script, whatever its name says
+        {"C:\\script.sh", "text-x-script"},
+        {"C:\\BIN\\PLAIN.EXE", nullptr},             // an executable: checked below
+        {"C:\\BIN\\ACCESSORIES-CALCULATOR", "accessories-calculator"},
+        {"C:\\OS2\\CMD.EXE", "utilities-terminal"},
+        {"C:\\OS2\\E.EXE", "accessories-text-editor"},
+        {"C:\\OS2\\ICONEDIT.EXE", "applications-graphics"},
+        {"C:\\BIN\\CMD.EXE", "text-x-script"},       // only the system's own is a terminal
+    };
+    for (const Case &c : cases) {
+        HPOINTER h = WinLoadFileIcon(c.file, FALSE);
+        ASSERT_NE(h, NULLHANDLE) << c.file;
+        if (c.icon) {
+            EXPECT_EQ(Name(h), c.icon) << c.file;
+        }
+    }
+    HPOINTER plain = WinLoadFileIcon("C:\\BIN\\PLAIN.EXE", FALSE);
+    EXPECT_NE(plain, WinLoadFileIcon("C:\\TOOL.EXE", FALSE));
+    EXPECT_NE(plain, WinLoadFileIcon("C:\\a.txt", FALSE));
+    EXPECT_EQ(Name(plain).rfind("application-x-", 0), 0u) << Name(plain);
 }
 
 TEST_F(FileIconTest, IconFilesShowThemselvesOncePerFile)
