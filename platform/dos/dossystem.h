@@ -126,24 +126,21 @@ struct FindState; // find.cpp
 class EventSem;   // threads.cpp
 
 // The threads of _beginthread, joinable so that DosWaitThread can wait
-// until one has wholly ended. A thread that ends with no one waiting for it
-// detaches itself and is remembered as ended until it is waited for.
-// Thread-safe.
+// until one has wholly ended. Thread-safe.
 class ThreadTable {
 public:
-    // What a wait finds of a thread.
-    enum class Found { Unknown, Running, Join, Ended };
-
     // Reserves the id of a thread about to start.
     TID Reserve();
     // The started thread's handle; Forget drops an id whose start failed.
     void Started(TID tid, pthread_t thread);
     void Forget(TID tid);
-    // Called by the thread itself as it ends, by return or by DosExit.
+    // Called by the thread as it ends, by returning or by DosExit.
     void Ended(TID tid);
-    // Takes the thread out of the table: Join hands the caller the thread
-    // to join; Running (only with fOnlyEnded) leaves it in the table.
-    Found Take(TID tid, bool fOnlyEnded, pthread_t *thread);
+    // Takes the thread out of the table for the caller to join: nothing
+    // when there is no such thread or, with fOnlyEnded, it still runs.
+    std::optional<pthread_t> Take(TID tid, bool fOnlyEnded, bool *running);
+    // Takes every thread that has ended and was not waited for.
+    std::vector<pthread_t> TakeEnded();
 
 private:
     struct Entry {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,29 @@ void *RunThread(void *raw)
     return nullptr;
 }
 
+// Joins the threads that ended without anyone waiting for them, so that
+// their stacks are given back: as more threads start, and as the process
+// ends, so that none is left behind unjoined. A forked child has none of
+// its parent's threads to join.
+pid_t startedIn = 0;
+
+void ReapEndedThreads()
+{
+    if (getpid() != startedIn)
+        return;
+    for (pthread_t thread : DosSystem::Instance().Threads().TakeEnded())
+        pthread_join(thread, nullptr);
+}
+
+void ReapAtExit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        startedIn = getpid();
+        std::atexit(ReapEndedThreads);
+    });
+}
+
 } // namespace
 
 TID ThreadTable::Reserve()
@@ -82,27 +106,39 @@ void ThreadTable::Ended(TID tid)
 {
     std::lock_guard lock(mutex_);
     auto it = threads_.find(tid);
-    // A waiter that took the thread joins it; otherwise no one will, and
-    // the system takes its stack back as it ends.
-    if (it == threads_.end())
-        return;
-    it->second.ended = true;
-    pthread_detach(pthread_self());
+    if (it != threads_.end())
+        it->second.ended = true;
 }
 
-ThreadTable::Found ThreadTable::Take(TID tid, bool fOnlyEnded, pthread_t *thread)
+std::optional<pthread_t> ThreadTable::Take(TID tid, bool fOnlyEnded, bool *running)
 {
     std::lock_guard lock(mutex_);
+    *running = false;
     auto it = threads_.find(tid);
-    if (it == threads_.end() || (!it->second.thread && !it->second.ended))
-        return Found::Unknown;
-    if (fOnlyEnded && !it->second.ended)
-        return Found::Running;
-    Found found = it->second.ended ? Found::Ended : Found::Join;
-    if (found == Found::Join)
-        *thread = *it->second.thread;
+    if (it == threads_.end() || !it->second.thread)
+        return std::nullopt;
+    if (fOnlyEnded && !it->second.ended) {
+        *running = true;
+        return std::nullopt;
+    }
+    pthread_t thread = *it->second.thread;
     threads_.erase(it);
-    return found;
+    return thread;
+}
+
+std::vector<pthread_t> ThreadTable::TakeEnded()
+{
+    std::lock_guard lock(mutex_);
+    std::vector<pthread_t> ended;
+    for (auto it = threads_.begin(); it != threads_.end();) {
+        if (it->second.ended && it->second.thread) {
+            ended.push_back(*it->second.thread);
+            it = threads_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return ended;
 }
 
 } // namespace pm::dos
@@ -113,6 +149,8 @@ int _beginthread(void (*pfnStart)(void *), unsigned cbStack, void *pArg)
 {
     if (!pfnStart)
         return -1;
+    ReapAtExit();
+    ReapEndedThreads();
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0)
         return -1;
@@ -140,22 +178,18 @@ APIRET DosWaitThread(PTID ptid, ULONG option)
 {
     if (!ptid || *ptid == 0 || (option != DCWW_WAIT && option != DCWW_NOWAIT))
         return ptid && *ptid == 0 ? ERROR_INVALID_THREADID : ERROR_INVALID_PARAMETER;
-    pthread_t thread;
-    switch (DosSystem::Instance().Threads().Take(*ptid, option == DCWW_NOWAIT, &thread)) {
-    case ThreadTable::Found::Unknown:
-        return ERROR_INVALID_THREADID;
-    case ThreadTable::Found::Running:
+    bool running = false;
+    std::optional<pthread_t> thread =
+        DosSystem::Instance().Threads().Take(*ptid, option == DCWW_NOWAIT, &running);
+    if (running)
         return ERROR_THREAD_NOT_TERMINATED;
-    case ThreadTable::Found::Ended:
-        return NO_ERROR;
-    case ThreadTable::Found::Join:
-        break;
-    }
-    if (pthread_equal(thread, pthread_self())) {
-        pthread_detach(thread); // a thread cannot wait for itself
+    if (!thread)
+        return ERROR_INVALID_THREADID;
+    if (pthread_equal(*thread, pthread_self())) {
+        pthread_detach(*thread); // a thread cannot wait for itself
         return ERROR_INVALID_THREADID;
     }
-    pthread_join(thread, nullptr);
+    pthread_join(*thread, nullptr);
     return NO_ERROR;
 }
 

@@ -64,6 +64,8 @@ TEST(DosThreads, WorkerPostsTheEventTheStarterWaitsFor)
     EXPECT_TRUE(worker.ran);
     EXPECT_GE(worker.stack, size_t(1) << 20);
     EXPECT_EQ(DosCloseEventSem(worker.done), NO_ERROR);
+    TID waited = TID(tid);
+    EXPECT_EQ(DosWaitThread(&waited, DCWW_WAIT), NO_ERROR);
 }
 
 // A thread is waited for once: until it has ended DCWW_NOWAIT says it
@@ -158,7 +160,8 @@ TEST(DosThreads, ExitEndsTheThreadOrTheProcess)
 {
     Exiter exiter;
     ASSERT_EQ(DosCreateEventSem(nullptr, &exiter.started, 0, FALSE), NO_ERROR);
-    ASSERT_GT(_beginthread(ExitingThread, 0, &exiter), 1);
+    TID tid = TID(_beginthread(ExitingThread, 0, &exiter));
+    ASSERT_GT(tid, 1u);
     ASSERT_EQ(DosWaitEventSem(exiter.started, 60000), NO_ERROR);
     std::string task = "/proc/self/task/" + std::to_string(exiter.tid.load());
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -167,6 +170,9 @@ TEST(DosThreads, ExitEndsTheThreadOrTheProcess)
     EXPECT_NE(access(task.c_str(), F_OK), 0) << "the thread is still there";
     EXPECT_FALSE(exiter.ranOn);
     DosCloseEventSem(exiter.started);
+    // A thread that DosExit ended has ended for a waiter too; once joined,
+    // it is not left to a forked child, which could not join it.
+    EXPECT_EQ(DosWaitThread(&tid, DCWW_NOWAIT), NO_ERROR);
 
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
