@@ -207,14 +207,24 @@ std::vector<Window *> GroupOf(Window *w)
     return std::vector<Window *>(siblings.begin() + first, siblings.begin() + end);
 }
 
-void NotifyOwner(Window *w, USHORT usCode)
+MRESULT NotifyOwner(Window *w, USHORT usCode)
 {
     if (!w || w->destroying || !w->owner)
-        return;
+        return nullptr;
     Window *owner = Lookup(w->owner);
     if (!owner || owner->destroying)
-        return;
-    WinSendMsg(w->owner, WM_CONTROL, MPFROM2SHORT(w->id, usCode), MPFROMHWND(w->hwnd));
+        return nullptr;
+    return WinSendMsg(w->owner, WM_CONTROL, MPFROM2SHORT(w->id, usCode), MPFROMHWND(w->hwnd));
+}
+
+bool PassKeyToDialog(Window *control, const QKeyEvent *ke)
+{
+    Window *dlg = DialogOf(control);
+    if (!dlg)
+        return false;
+    MPARAM mp1, mp2;
+    TranslateKey(ke, false, mp1, mp2);
+    return WinSendMsg(dlg->hwnd, WM_CHAR, mp1, mp2) != nullptr;
 }
 
 // ---------------------------------------------------------------------------
