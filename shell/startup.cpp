@@ -546,6 +546,8 @@ BOOL StartUp(int argc, char *argv[], PULONG pulExitCode)
         return FailStartUp(pulExitCode, "Quorvane could not create its main window.");
     // 12
     WinSetWindowText(hwndFrame, SZ_TITLE);
+    // 28, early: the Profile Location dialog of step 13 has a help panel.
+    CreateHelp();
     // 13
     if (!OpenPrivateProfile())
         return EndStartUp(pulExitCode, 1);
@@ -568,8 +570,6 @@ BOOL StartUp(int argc, char *argv[], PULONG pulExitCode)
     // 27
     PrfQueryProfileString(hiniPrivate, "Tarnwick", "PrtQueue", "", szPrintQueue, CCHQUEUENAME);
     ResolvePrintQueue(szPrintQueue, &prqCurrent);
-    // 28
-    CreateHelp();
     // 29
     InitFileDialog();
     // 30, 31

@@ -4,6 +4,10 @@
 #include "lockedfs.h"
 #include "shelltest.h"
 
+// Before the system headers, one of which makes CTIME a macro.
+#include "filelist/addfile.h"
+#include "launcher/progentry.h"
+
 #include "app/faultmount.h"
 
 #include "ids.h"
@@ -21,6 +25,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTabBar>
+#include <QTimer>
 #include <QTest>
 
 #include <cstring>
@@ -930,6 +936,103 @@ TEST_F(ShellStartupTest, HelpMenuAndF1ShowTheirOwnPanels)
         EXPECT_EQ(shown->panel, panel);
         EXPECT_GT(shown->text.size(), shown->heading.size() + 80) << panel;
     }
+}
+
+// Presses F1 where the focus is in a modal window, once it is the active
+// window, keeps the panel the help window then shows, and ends the window
+// with Escape. focus, when given, first takes the focus in the window.
+void PressF1In(HWND hwnd, USHORT *pidPanel, std::function<QWidget *(QWidget *)> focus = nullptr)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        pm::win::Window *w = pm::win::Lookup(hwnd);
+        QWidget *window = w && w->peer ? w->peer->window() : nullptr;
+        if (window && QApplication::activeWindow() != window)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (!window)
+            return;
+        if (focus)
+            focus(window)->setFocus();
+        QTest::keyClick(window->windowHandle(), Qt::Key_F1);
+        if (auto shown = pm::hm::QueryHelpWindow(hwndHelp); shown && shown->visible)
+            *pidPanel = shown->panel;
+        if (QWidget *help = pm::hm::HelpWindowWidget(hwndHelp))
+            help->hide();
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    });
+    timer->start(10);
+}
+
+QWidget *TabRowOf(QWidget *window)
+{
+    return window->findChild<QTabBar *>();
+}
+
+USHORT FirstBrowserButton()
+{
+    for (PPROGENTRY p = progHead.pNext; p; p = p->pNext)
+        if (p->flEntry & PE_BROWSER)
+            return p->idButton;
+    return 0;
+}
+
+// F1 shows the panel of the window or control that has the focus, as
+// precisely as the help table or the window's own procedure names it, in
+// every dialog and in every file dialog.
+TEST_F(ShellStartupTest, F1ShowsThePanelOfWhereTheFocusIs)
+{
+    USHORT idPanel = 0;
+    pm::test::AnswerNextDialog([&idPanel](HWND dlg) { PressF1In(dlg, &idPanel); });
+    ASSERT_TRUE(Start()); // Escape took the proposal
+    EXPECT_EQ(idPanel, DLG_PROFILELOC) << "the Profile Location dialog";
+
+    fs::create_directories(DriveC() / "data");
+    std::ofstream(DriveC() / "data" / "a.txt") << "abc";
+    AddFileToList("C:\\data\\a.txt", TRUE);
+    MPARAM first = WinSendMsg(hwndList, CM_QUERYRECORD, nullptr, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER));
+
+    struct Case {
+        const char *what;
+        USHORT idCommand;
+        USHORT idPanel;
+        BOOL fSelected; // a browser asks for its files with none selected
+        std::function<QWidget *(QWidget *)> focus;
+    } cases[] = {
+        {"Add File", IDM_ADDFILES, IDM_ADDFILES, FALSE, nullptr},
+        {"Open", IDM_OPENLIST, IDM_OPENLIST, FALSE, nullptr},
+        {"Save as", IDM_SAVEAS, IDM_SAVEAS, FALSE, nullptr},
+        {"Use Files", FirstBrowserButton(), IDM_PROMPTFILES, FALSE, nullptr},
+        {"Delete Files", IDM_DELETEFILES, IDM_DELETEFILES, TRUE, nullptr},
+        {"Zero Size Files", IDM_ZEROSIZE, IDM_ZEROSIZE, TRUE, nullptr},
+        {"the find pattern", IDM_FINDFILES, ID_FINDPATTERN, FALSE, nullptr},
+        {"the notebook's tab row", IDM_SETTINGS, DLG_PAGEUTILITIES, FALSE, TabRowOf},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WinSendMsg(hwndList, CM_SETRECORDEMPHASIS, first, MPFROM2SHORT(c.fSelected, CRA_SELECTED));
+        USHORT idShown = 0;
+        pm::test::AnswerNextDialog([&](HWND dlg) { PressF1In(dlg, &idShown, c.focus); });
+        WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(c.idCommand), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+        EXPECT_EQ(pm::test::PendingDialogHandlers(), 0u);
+        pm::test::ClearHandlers();
+        EXPECT_EQ(idShown, c.idPanel);
+    }
+
+    // Add Program, a file dialog of a notebook page.
+    USHORT idShown = 0;
+    pm::test::AnswerNextDialog([&idShown](HWND dlg) {
+        HWND book = WinWindowFromID(dlg, ID_NOTEBOOK);
+        ULONG idPage = LONGFROMMR(WinSendMsg(book, BKM_QUERYPAGEID, 0, MPFROM2SHORT(BKA_TOP, 0)));
+        HWND page = HWND(LONGFROMMR(WinSendMsg(book, BKM_QUERYPAGEWINDOWHWND, MPFROMLONG(idPage), 0)));
+        pm::test::AnswerNextDialog([&idShown](HWND fileDlg) { PressF1In(fileDlg, &idShown); });
+        WinPostMsg(page, WM_COMMAND, MPFROMSHORT(ID_ADDPROGRAM), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+        WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+    });
+    WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SETTINGS), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    pm::test::ClearHandlers();
+    EXPECT_EQ(idShown, DLG_PAGEUTILITIES) << "Add Program";
 }
 
 TEST_F(ShellStartupTest, HelpIsThereWithTheLibraryAndOnlyAMessageWithoutIt)
