@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -300,6 +301,13 @@ public:
         // Qt's own widgets, not to a desktop portal.
         setOption(QFileDialog::DontUseNativeDialog);
         setOption(QFileDialog::DontConfirmOverwrite);
+        // Qt's name field keeps every key it gets, F1 too: help is asked
+        // for here, wherever the focus is in the dialog.
+        auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(help, &QShortcut::activated, this, [this] {
+            if (Window *w = Lookup(hwnd_))
+                WinSendMsg(hwnd_, WM_HELP, MPFROMSHORT(w->id), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+        });
     }
 
     void Configure(const FILEDLG &fd, const StartPoint &start)
@@ -630,7 +638,7 @@ void EnsureClass()
 {
     WinSystem &sys = WinSystem::Get();
     if (!sys.FindClass(kFileDialogClass))
-        sys.RegisterSystemClass(kFileDialogClass, QtDialogProc, 0, 0, MakeFileDialog);
+        sys.RegisterSystemClass(kFileDialogClass, QtDialogProc, 0, sizeof(ULONG), MakeFileDialog);
 }
 
 // The rectangle of a window moved (and shrunk if need be) so that the
@@ -751,6 +759,11 @@ HWND RunFileDialog(HWND hwndParent, HWND hwndOwner, FILEDLG &fd)
         fd.lSRC = FDS_ERR_INVALID_DIALOG;
         return NULLHANDLE;
     }
+    // The program's procedure sees the dialog's messages (WM_HELP for F1)
+    // and finds its FILEDLG in the window words, as on PM.
+    WinSetWindowPtr(hwnd, QWL_USER, &fd);
+    if (fd.pfnDlgProc)
+        WinSubclassWindow(hwnd, fd.pfnDlgProc);
     bool done = false;
     bool accepted = false;
     QPointer<QWidget> ownerWindow;
@@ -871,6 +884,11 @@ void AnswerNextFileDialog(std::vector<std::string> names)
 } // namespace pm::test
 
 using namespace pm::win;
+
+MRESULT EXPENTRY WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    return QtDialogProc(hwnd, msg, mp1, mp2);
+}
 
 HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild)
 {
