@@ -90,6 +90,12 @@ bool PassKeyToDialog(Window *control, const QKeyEvent *ke);
 // typed (static.cpp).
 void SetStaticBuddy(HWND hwndStatic, HWND hwndTarget);
 
+// The frame of the platform's own Qt dialogs (file, font and job
+// properties): a title bar with a close button, as a PM dialog with a
+// system menu has; no minimise or maximise.
+inline constexpr Qt::WindowFlags kQtDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
 // ---------------------------------------------------------------------------
 // Modal runs
 

@@ -11,6 +11,7 @@
 #include "dos/drives.h"
 #include "win/dialog.h"
 #include "win/peer.h"
+#include "win/placement.h"
 #include "win/testhooks.h"
 
 #include <QAbstractItemModel>
@@ -295,7 +296,7 @@ protected:
 // thread only, as every Qt widget.
 class FileDialog : public QFileDialog {
 public:
-    FileDialog(HWND hwnd, QWidget *parent) : QFileDialog(parent), hwnd_(hwnd)
+    FileDialog(HWND hwnd, QWidget *parent) : QFileDialog(parent, kQtDialogFlags), hwnd_(hwnd)
     {
         // Before anything else: the options and contents set below go to
         // Qt's own widgets, not to a desktop portal.
@@ -641,54 +642,20 @@ void EnsureClass()
         sys.RegisterSystemClass(kFileDialogClass, QtDialogProc, 0, sizeof(ULONG), MakeFileDialog);
 }
 
-// The rectangle of a window moved (and shrunk if need be) so that the
-// window with its frame lies on the available part of the screen it
-// mostly lies on.
-QRect OnScreen(QRect r, const QMargins &frame)
-{
-    QScreen *screen = QGuiApplication::screenAt(r.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return r;
-    QRect avail = screen->availableGeometry().marginsRemoved(frame);
-    r.setSize(r.size().boundedTo(avail.size()));
-    r.moveLeft(std::clamp(r.left(), avail.left(), avail.right() + 1 - r.width()));
-    r.moveTop(std::clamp(r.top(), avail.top(), avail.bottom() + 1 - r.height()));
-    return r;
-}
-
-// The frame the window manager puts around a window, judged by the owner's.
-QMargins FrameMargins(const QWidget *ownerWindow)
-{
-    if (!ownerWindow)
-        return QMargins();
-    QRect inner = ownerWindow->geometry(), outer = ownerWindow->frameGeometry();
-    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                    outer.bottom() - inner.bottom());
-}
-
 // Where the dialog goes, in PM coordinates of the desktop: centred on its
 // owner's window or the screen, or at x, y of the parent without FDS_CENTER;
 // always wholly on the screen, whatever its owner's place.
 RECTL Placement(QWidget *dlg, QWidget *ownerWindow, HWND hwndParent, const FILEDLG &fd)
 {
     QSize size = dlg->sizeHint().expandedTo(dlg->minimumSizeHint()).expandedTo(kMinimumSize);
-    int desktop = DesktopHeight();
+    if (fd.fl & FDS_CENTER)
+        return DesktopRect(CentredOn(ownerWindow, size));
+    POINTL at{fd.x, fd.y};
+    if (hwndParent != HWND_DESKTOP && Lookup(hwndParent))
+        WinMapWindowPoints(hwndParent, HWND_DESKTOP, &at, 1);
     QRect r(QPoint(0, 0), size);
-    if (!(fd.fl & FDS_CENTER)) {
-        POINTL at{fd.x, fd.y};
-        if (hwndParent != HWND_DESKTOP && Lookup(hwndParent))
-            WinMapWindowPoints(hwndParent, HWND_DESKTOP, &at, 1);
-        r.moveBottomLeft(QPoint(at.x, desktop - at.y - 1));
-    } else {
-        QScreen *screen = QGuiApplication::primaryScreen();
-        QRect around =
-            ownerWindow ? ownerWindow->frameGeometry() : (screen ? screen->geometry() : QRect(0, 0, 1024, 768));
-        r.moveCenter(around.center());
-    }
-    r = OnScreen(r, FrameMargins(ownerWindow));
-    return RECTL{r.x(), desktop - (r.y() + r.height()), r.x() + r.width(), desktop - r.y()};
+    r.moveBottomLeft(QPoint(at.x, DesktopHeight() - at.y - 1));
+    return DesktopRect(OnScreen(r, FrameMargins(ownerWindow)));
 }
 
 // The lists WinFileDlg hands out: each owns its buffers, and the program

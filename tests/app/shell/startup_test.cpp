@@ -25,8 +25,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTabBar>
 #include <QTimer>
+#include <QWindow>
 #include <QTest>
 
 #include <cstring>
@@ -938,10 +941,20 @@ TEST_F(ShellStartupTest, HelpMenuAndF1ShowTheirOwnPanels)
     }
 }
 
+// What F1 in a modal window showed: the help panel, and where the window
+// and the help window were.
+struct HelpSeen {
+    USHORT idPanel = 0;
+    bool windowOnScreen = false;
+    bool helpOnScreen = false;
+    bool helpAboveWindow = false; // the help window is the window's own
+    QWindow *transientParent = nullptr;
+};
+
 // Presses F1 where the focus is in a modal window, once it is the active
-// window, keeps the panel the help window then shows, and ends the window
-// with Escape. focus, when given, first takes the focus in the window.
-void PressF1In(HWND hwnd, USHORT *pidPanel, std::function<QWidget *(QWidget *)> focus = nullptr)
+// window, notes what showed, hides the help window again and ends the
+// window with Escape. focus, when given, first takes the focus in the window.
+void PressF1In(HWND hwnd, HelpSeen *seen, std::function<QWidget *(QWidget *)> focus = nullptr)
 {
     auto *timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, timer, [=] {
@@ -953,13 +966,19 @@ void PressF1In(HWND hwnd, USHORT *pidPanel, std::function<QWidget *(QWidget *)> 
         timer->deleteLater();
         if (!window)
             return;
+        QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        seen->windowOnScreen = screen.contains(window->frameGeometry());
+        seen->transientParent = window->windowHandle()->transientParent();
         if (focus)
             focus(window)->setFocus();
         QTest::keyClick(window->windowHandle(), Qt::Key_F1);
         if (auto shown = pm::hm::QueryHelpWindow(hwndHelp); shown && shown->visible)
-            *pidPanel = shown->panel;
-        if (QWidget *help = pm::hm::HelpWindowWidget(hwndHelp))
+            seen->idPanel = shown->panel;
+        if (QWidget *help = pm::hm::HelpWindowWidget(hwndHelp)) {
+            seen->helpOnScreen = screen.contains(help->frameGeometry());
+            seen->helpAboveWindow = help->windowHandle()->transientParent() == window->windowHandle();
             help->hide();
+        }
         QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
     });
     timer->start(10);
@@ -980,13 +999,24 @@ USHORT FirstBrowserButton()
 
 // F1 shows the panel of the window or control that has the focus, as
 // precisely as the help table or the window's own procedure names it, in
-// every dialog and in every file dialog.
+// every dialog and in every file dialog. Each of them, and the help window
+// beside it, lies wholly on the screen (Qt's offscreen one is 800 by 600),
+// and the help window stays above the window that asked.
 TEST_F(ShellStartupTest, F1ShowsThePanelOfWhereTheFocusIs)
 {
-    USHORT idPanel = 0;
-    pm::test::AnswerNextDialog([&idPanel](HWND dlg) { PressF1In(dlg, &idPanel); });
+    auto expectSeen = [](const HelpSeen &seen, USHORT idPanel) {
+        EXPECT_EQ(seen.idPanel, idPanel);
+        EXPECT_TRUE(seen.windowOnScreen);
+        EXPECT_TRUE(seen.helpOnScreen);
+        EXPECT_TRUE(seen.helpAboveWindow);
+    };
+    HelpSeen seen;
+    pm::test::AnswerNextDialog([&seen](HWND dlg) { PressF1In(dlg, &seen); });
     ASSERT_TRUE(Start()); // Escape took the proposal
-    EXPECT_EQ(idPanel, DLG_PROFILELOC) << "the Profile Location dialog";
+    {
+        SCOPED_TRACE("the Profile Location dialog");
+        expectSeen(seen, DLG_PROFILELOC);
+    }
 
     fs::create_directories(DriveC() / "data");
     std::ofstream(DriveC() / "data" / "a.txt") << "abc";
@@ -1012,27 +1042,31 @@ TEST_F(ShellStartupTest, F1ShowsThePanelOfWhereTheFocusIs)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         WinSendMsg(hwndList, CM_SETRECORDEMPHASIS, first, MPFROM2SHORT(c.fSelected, CRA_SELECTED));
-        USHORT idShown = 0;
-        pm::test::AnswerNextDialog([&](HWND dlg) { PressF1In(dlg, &idShown, c.focus); });
+        HelpSeen seen;
+        pm::test::AnswerNextDialog([&](HWND dlg) { PressF1In(dlg, &seen, c.focus); });
         WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(c.idCommand), MPFROM2SHORT(CMDSRC_MENU, FALSE));
         EXPECT_EQ(pm::test::PendingDialogHandlers(), 0u);
         pm::test::ClearHandlers();
-        EXPECT_EQ(idShown, c.idPanel);
+        expectSeen(seen, c.idPanel);
     }
 
-    // Add Program, a file dialog of a notebook page.
-    USHORT idShown = 0;
-    pm::test::AnswerNextDialog([&idShown](HWND dlg) {
+    // Add Program, a file dialog of a notebook page, stays above the notebook.
+    SCOPED_TRACE("Add Program");
+    seen = HelpSeen();
+    QWindow *notebook = nullptr;
+    pm::test::AnswerNextDialog([&seen, &notebook](HWND dlg) {
+        notebook = pm::win::Lookup(dlg)->peer->windowHandle();
         HWND book = WinWindowFromID(dlg, ID_NOTEBOOK);
         ULONG idPage = LONGFROMMR(WinSendMsg(book, BKM_QUERYPAGEID, 0, MPFROM2SHORT(BKA_TOP, 0)));
         HWND page = HWND(LONGFROMMR(WinSendMsg(book, BKM_QUERYPAGEWINDOWHWND, MPFROMLONG(idPage), 0)));
-        pm::test::AnswerNextDialog([&idShown](HWND fileDlg) { PressF1In(fileDlg, &idShown); });
+        pm::test::AnswerNextDialog([&seen](HWND fileDlg) { PressF1In(fileDlg, &seen); });
         WinPostMsg(page, WM_COMMAND, MPFROMSHORT(ID_ADDPROGRAM), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
         WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
     });
     WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SETTINGS), MPFROM2SHORT(CMDSRC_MENU, FALSE));
     pm::test::ClearHandlers();
-    EXPECT_EQ(idShown, DLG_PAGEUTILITIES) << "Add Program";
+    expectSeen(seen, DLG_PAGEUTILITIES);
+    EXPECT_EQ(seen.transientParent, notebook);
 }
 
 TEST_F(ShellStartupTest, HelpIsThereWithTheLibraryAndOnlyAMessageWithoutIt)
