@@ -3,6 +3,7 @@
 #include "addfile.h"
 
 #include "filerec.h"
+#include "ids.h"
 #include "shell/helpers.h"
 #include "shell/settings.h"
 #include "app/globals.h"
@@ -221,6 +222,7 @@ VOID AddFilesFromDialog(HWND hwndClient)
 {
     fdlgShared.pszTitle = (PSZ) "Add File";
     fdlgShared.fl = FDS_MULTIPLESEL | FDS_OPEN_DIALOG | FDS_CENTER;
+    fdlgShared.ulUser = IDM_ADDFILES;
     strcpy(fdlgShared.szFullFile, szAddPath);
     if (!WinFileDlg(HWND_DESKTOP, hwndClient, &fdlgShared) || fdlgShared.lReturn != DID_OK)
         return;

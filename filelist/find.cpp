@@ -617,10 +617,9 @@ MRESULT EXPENTRY FindFilesDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_FINDPROGRESS:
         ShowProgress(hwnd, LONGFROMMP(mp1), LONGFROMMP(mp2));
         return 0;
-    case WM_HELP:
-        WinSendMsg(hwndHelp, HM_DISPLAY_HELP, MPFROMSHORT(DLG_FINDFILES), MPFROMSHORT(HM_RESOURCEID));
-        return 0;
     default:
+        // WM_HELP among them: the help manager shows the pattern field's own
+        // panel from the dialog's help subtable, the dialog's for the rest.
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }

@@ -445,17 +445,18 @@ static VOID MakeListMask(PSZ pszMask)
     strcpy(pszMask + cchFolder, SZ_LISTMASK);
 }
 
-static BOOL AskListName(HWND hwndClient, PCSZ pszTitle)
+static BOOL AskListName(HWND hwndClient, PCSZ pszTitle, USHORT idHelp)
 {
     fdlgShared.pszTitle = (PSZ)pszTitle;
     fdlgShared.fl = FDS_OPEN_DIALOG | FDS_CENTER;
+    fdlgShared.ulUser = idHelp;
     MakeListMask(fdlgShared.szFullFile);
     return WinFileDlg(HWND_DESKTOP, hwndClient, &fdlgShared) && fdlgShared.lReturn == DID_OK;
 }
 
 VOID OpenListFromDialog(HWND hwndClient)
 {
-    if (!AskListName(hwndClient, "Open Files File"))
+    if (!AskListName(hwndClient, "Open Files File", IDM_OPENLIST))
         return;
     ClearUnlessAppending();
     SetWaitPointer(TRUE);
@@ -477,7 +478,7 @@ VOID SaveCurrentList(HWND hwndClient)
 
 VOID SaveListAs(HWND hwndClient)
 {
-    if (!AskListName(hwndClient, "Save as"))
+    if (!AskListName(hwndClient, "Save as", IDM_SAVEAS))
         return;
     SetWaitPointer(TRUE);
     if (SaveFilesList(fdlgShared.szFullFile))

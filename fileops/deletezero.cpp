@@ -94,6 +94,13 @@ static MRESULT FilesCommand(HWND hwnd, USHORT idCommand, VOID (*pfnOperation)(HW
     return 0;
 }
 
+// The dialog has no panel of its own: its command's panel tells what OK does.
+static MRESULT ShowCommandHelp(USHORT idCommand)
+{
+    WinSendMsg(hwndHelp, HM_DISPLAY_HELP, MPFROMSHORT(idCommand), MPFROMSHORT(HM_RESOURCEID));
+    return 0;
+}
+
 MRESULT EXPENTRY DeleteFilesProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
@@ -102,6 +109,8 @@ MRESULT EXPENTRY DeleteFilesProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return (MRESULT)FALSE;
     case WM_COMMAND:
         return FilesCommand(hwnd, SHORT1FROMMP(mp1), DeleteSelectedFiles);
+    case WM_HELP:
+        return ShowCommandHelp(IDM_DELETEFILES);
     default:
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
@@ -115,6 +124,8 @@ MRESULT EXPENTRY ZeroSizeFilesProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return (MRESULT)FALSE;
     case WM_COMMAND:
         return FilesCommand(hwnd, SHORT1FROMMP(mp1), ZeroSelectedFiles);
+    case WM_HELP:
+        return ShowCommandHelp(IDM_ZEROSIZE);
     default:
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }

@@ -447,6 +447,17 @@ static VOID CreateHelp(VOID)
              " is missing or cannot be read. Quorvane runs on without help.");
 }
 
+// Help in a file dialog is the panel of the command or page that opened it,
+// which that sets in ulUser with the rest of the record.
+static MRESULT EXPENTRY FileDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg != WM_HELP)
+        return WinDefFileDlgProc(hwnd, msg, mp1, mp2);
+    PFILEDLG pfdlg = (PFILEDLG)WinQueryWindowPtr(hwnd, QWL_USER);
+    WinSendMsg(hwndHelp, HM_DISPLAY_HELP, MPFROMSHORT(pfdlg->ulUser), MPFROMSHORT(HM_RESOURCEID));
+    return 0;
+}
+
 // Every file dialog starts from this record; each use sets its title,
 // flags and starting name.
 static VOID InitFileDialog(VOID)
@@ -456,6 +467,7 @@ static VOID InitFileDialog(VOID)
     fdlgShared.fl = FDS_OPEN_DIALOG | FDS_CENTER;
     fdlgShared.pszTitle = (PSZ) "Open";
     fdlgShared.pszOKButton = (PSZ) "OK";
+    fdlgShared.pfnDlgProc = FileDialogProc;
 }
 
 // ---------------------------------------------------------------------------
@@ -546,6 +558,8 @@ BOOL StartUp(int argc, char *argv[], PULONG pulExitCode)
         return FailStartUp(pulExitCode, "Quorvane could not create its main window.");
     // 12
     WinSetWindowText(hwndFrame, SZ_TITLE);
+    // 28, early: the Profile Location dialog of step 13 has a help panel.
+    CreateHelp();
     // 13
     if (!OpenPrivateProfile())
         return EndStartUp(pulExitCode, 1);
@@ -568,8 +582,6 @@ BOOL StartUp(int argc, char *argv[], PULONG pulExitCode)
     // 27
     PrfQueryProfileString(hiniPrivate, "Tarnwick", "PrtQueue", "", szPrintQueue, CCHQUEUENAME);
     ResolvePrintQueue(szPrintQueue, &prqCurrent);
-    // 28
-    CreateHelp();
     // 29
     InitFileDialog();
     // 30, 31

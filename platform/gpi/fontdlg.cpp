@@ -6,6 +6,7 @@
 #include "gpi/font.h"
 #include "win/dialog.h"
 #include "win/peer.h"
+#include "win/placement.h"
 #include "win/testhooks.h"
 
 #include <QFontDialog>
@@ -38,6 +39,7 @@ QWidget *MakeFontDialog(HWND, QWidget *, const CREATESTRUCT &cs)
     Window *owner = TopLevelOf(Lookup(cs.hwndOwner));
     QWidget *parent = owner && owner->peer ? owner->peer->window() : nullptr;
     auto *dlg = new QFontDialog(parent);
+    dlg->setWindowFlags(kQtDialogFlags);
     dlg->setOption(QFontDialog::DontUseNativeDialog);
     return dlg;
 }
@@ -140,20 +142,6 @@ void StoreChoice(FONTDLG &fd, QFont font)
     }
 }
 
-// Where the dialog goes, in PM coordinates of the desktop: centred on its
-// owner's window, or on the screen.
-RECTL Placement(QWidget *dlg, QWidget *ownerWindow)
-{
-    QSize size = dlg->sizeHint().expandedTo(dlg->minimumSizeHint());
-    QRect around = ownerWindow ? ownerWindow->frameGeometry()
-                               : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
-                                                                   : QRect(0, 0, 1024, 768));
-    QRect r(QPoint(0, 0), size);
-    r.moveCenter(around.center());
-    int desktop = DesktopHeight();
-    return RECTL{r.x(), desktop - (r.y() + r.height()), r.x() + r.width(), desktop - r.y()};
-}
-
 ULONG RunFontDialog(HWND hwndOwner, FONTDLG &fd)
 {
     EnsureClass();
@@ -174,7 +162,7 @@ ULONG RunFontDialog(HWND hwndOwner, FONTDLG &fd)
         dlg->setCurrentFont(InitialFont(fd));
         dlg->setWindowTitle(QString::fromUtf8(title));
         dlg->setWindowModality(lock.ModalParent() ? Qt::WindowModal : Qt::ApplicationModal);
-        RECTL at = Placement(dlg, lock.ModalParent());
+        RECTL at = DesktopRect(CentredOn(lock.ModalParent(), dlg->sizeHint().expandedTo(dlg->minimumSizeHint())));
         WinSetWindowPos(hwnd, HWND_TOP, at.xLeft, at.yBottom, at.xRight - at.xLeft, at.yTop - at.yBottom,
                         SWP_MOVE | SWP_SIZE);
         QObject::connect(dlg, &QDialog::finished, dlg, [&done, &result](int code) {

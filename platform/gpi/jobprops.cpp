@@ -7,6 +7,7 @@
 #include "spl/queues.h"
 #include "win/dialog.h"
 #include "win/peer.h"
+#include "win/placement.h"
 #include "win/testhooks.h"
 
 #include <QComboBox>
@@ -31,7 +32,7 @@ QWidget *MakeJobDialog(HWND, QWidget *, const CREATESTRUCT &cs)
 {
     Window *owner = TopLevelOf(Lookup(cs.hwndOwner));
     QWidget *parent = owner && owner->peer ? owner->peer->window() : nullptr;
-    return new QDialog(parent);
+    return new QDialog(parent, kQtDialogFlags);
 }
 
 void EnsureClass()
@@ -132,8 +133,11 @@ LONG RunJobDialog(HWND hwndOwner, const spl::Queue &q, DRIVDATA &d)
         Controls c = Build(dlg, q, d);
         dlg->setWindowTitle(QString::fromStdString(title));
         dlg->setWindowModality(lock.ModalParent() ? Qt::WindowModal : Qt::ApplicationModal);
-        QSize size = dlg->sizeHint();
-        WinSetWindowPos(hwnd, HWND_TOP, 0, 0, size.width(), size.height(), SWP_SIZE);
+        // A few fields: nothing to gain from sizing it.
+        dlg->setFixedSize(dlg->sizeHint());
+        RECTL at = DesktopRect(CentredOn(lock.ModalParent(), dlg->sizeHint()));
+        WinSetWindowPos(hwnd, HWND_TOP, at.xLeft, at.yBottom, at.xRight - at.xLeft, at.yTop - at.yBottom,
+                        SWP_MOVE | SWP_SIZE);
         QObject::connect(dlg, &QDialog::finished, dlg, [&](int code) {
             done = true;
             if (code == QDialog::Accepted) {

@@ -1,6 +1,8 @@
 // The help window's widgets and what their signals ask for.
 #include "hm/helpwindow.h"
+#include "win/placement.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPushButton>
@@ -8,6 +10,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace pm::hm {
 
@@ -67,9 +70,22 @@ void HelpWindow::ShowPage(const Page &page, bool canGoBack)
     back_->setEnabled(canGoBack);
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (!isVisible())
+        PlaceBeside(QApplication::activeWindow());
     show();
     raise();
     activateWindow();
+}
+
+// The help window opens beside the window that asked for help, clear of its
+// buttons, and stays above it; a modal dialog that asked leaves it usable.
+void HelpWindow::PlaceBeside(QWidget *asking)
+{
+    if (asking == this)
+        asking = nullptr;
+    winId();
+    windowHandle()->setTransientParent(asking ? asking->windowHandle() : nullptr);
+    setGeometry(pm::win::BesideOf(asking, size()));
 }
 
 void HelpWindow::SetTitle(const std::string &title)

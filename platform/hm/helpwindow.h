@@ -27,13 +27,16 @@ public:
 
     explicit HelpWindow(Actions actions);
 
-    // Shows the page, raising the window.
+    // Shows the page, raising the window; a hidden window first goes beside
+    // the active window, the one that asked.
     void ShowPage(const Page &page, bool canGoBack);
     void SetTitle(const std::string &title);
 
     QTextBrowser *Browser() const { return browser_; }
 
 private:
+    void PlaceBeside(QWidget *asking);
+
     Actions actions_;
     QTextBrowser *browser_;
     QPushButton *back_;

@@ -341,9 +341,10 @@ typedef struct _CNRDRAGINFO {
 //                          CMA_FIELDWIDTH: the width of mp1 in pixels.
 //
 // Notifications: CN_EMPHASIS (PNOTIFYRECORDEMPHASIS), CN_ENTER
-// (PNOTIFYRECORDENTER), CN_CONTEXTMENU (the record under the pointer, or
-// the cursored record from the keyboard; NULL over empty space), CN_HELP
-// (the cursored record or NULL).
+// (PNOTIFYRECORDENTER; the Enter key goes on to the dialog that holds the
+// container unless the owner answers TRUE), CN_CONTEXTMENU (the record
+// under the pointer, or the cursored record from the keyboard; NULL over
+// empty space), CN_HELP (the cursored record or NULL).
 //
 // Drag and drop: a left-button drag that begins on a record sends
 // CN_INITDRAG (PCNRDRAGINIT); the owner starts DrgDrag if it wants. A drag

@@ -2,6 +2,7 @@
 // model up to date; Enter, double click, F1 and the context-menu request
 // become notifications; the right button does not select, as on PM.
 #include "win/containerview.h"
+#include "win/dialog.h"
 #include "win/peer.h"
 
 #include <QAbstractItemView>
@@ -57,7 +58,8 @@ bool ViewEvents::eventFilter(QObject *obj, QEvent *event)
         Qt::KeyboardModifiers mods = ke->modifiers() & ~Qt::KeypadModifier;
         if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
             NOTIFYRECORDENTER n{hwnd, TRUE, c.cursored};
-            c.Notify(CN_ENTER, &n);
+            if (!c.Notify(CN_ENTER, &n))
+                PassKeyToDialog(Lookup(hwnd), ke);
             return true;
         }
         if (ke->key() == Qt::Key_F1 && mods == Qt::NoModifier) {

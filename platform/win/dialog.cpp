@@ -11,6 +11,7 @@
 #include "win/frame.h"
 #include "win/menu.h"
 #include "win/peer.h"
+#include "win/placement.h"
 #include "win/testhooks.h"
 
 #include <QDialog>
@@ -214,14 +215,24 @@ std::vector<Window *> GroupOf(Window *w)
     return std::vector<Window *>(siblings.begin() + first, siblings.begin() + end);
 }
 
-void NotifyOwner(Window *w, USHORT usCode)
+MRESULT NotifyOwner(Window *w, USHORT usCode)
 {
     if (!w || w->destroying || !w->owner)
-        return;
+        return nullptr;
     Window *owner = Lookup(w->owner);
     if (!owner || owner->destroying)
-        return;
-    WinSendMsg(w->owner, WM_CONTROL, MPFROM2SHORT(w->id, usCode), MPFROMHWND(w->hwnd));
+        return nullptr;
+    return WinSendMsg(w->owner, WM_CONTROL, MPFROM2SHORT(w->id, usCode), MPFROMHWND(w->hwnd));
+}
+
+bool PassKeyToDialog(Window *control, const QKeyEvent *ke)
+{
+    Window *dlg = DialogOf(control);
+    if (!dlg)
+        return false;
+    MPARAM mp1, mp2;
+    TranslateKey(ke, false, mp1, mp2);
+    return WinSendMsg(dlg->hwnd, WM_CHAR, mp1, mp2) != nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -597,40 +608,28 @@ QFont TemplateFont(const RESDLGITEM &item, Window *parent)
     return parent && parent->peer ? parent->peer->font() : QApplication::font();
 }
 
-// The available screen area in PM coordinates.
-RECTL ScreenArea()
-{
-    QScreen *screen = QGuiApplication::primaryScreen();
-    QRect a = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    LONG h = DesktopHeight();
-    return RECTL{a.x(), h - (a.y() + a.height()), a.x() + a.width(), h - a.y()};
-}
-
 // Where a top-level dialog goes: centred on its owner's window, or on the
 // screen without one; FS_SCREENALIGN takes the template position on the
 // screen and FS_MOUSEALIGN relative to the pointer. It stays on the screen.
 POINTL PlaceTopLevel(const RESDLGITEM &item, const DialogUnits &du, HWND hwndOwner, LONG cx, LONG cy)
 {
-    RECTL area = ScreenArea();
-    POINTL pt;
-    if (item.flStyle & FS_SCREENALIGN) {
-        pt = POINTL{du.X(item.x), du.Y(item.y)};
-    } else if (item.flStyle & FS_MOUSEALIGN) {
-        WinQueryPointerPos(HWND_DESKTOP, &pt);
-        pt.x += du.X(item.x);
-        pt.y += du.Y(item.y);
-    } else {
-        RECTL around = area;
-        Window *top = TopLevelOf(Lookup(hwndOwner));
-        if (top && top->peer && top->peer->isVisible()) {
-            SyncTopLevelGeometry(top);
-            around = RECTL{top->x, top->y, top->x + top->cx, top->y + top->cy};
+    Window *top = TopLevelOf(Lookup(hwndOwner));
+    QWidget *ownerWindow = top && top->peer ? top->peer->window() : nullptr;
+    QRect r;
+    if (item.flStyle & (FS_SCREENALIGN | FS_MOUSEALIGN)) {
+        POINTL pt{du.X(item.x), du.Y(item.y)};
+        if (item.flStyle & FS_MOUSEALIGN) {
+            POINTL ptr;
+            WinQueryPointerPos(HWND_DESKTOP, &ptr);
+            pt.x += ptr.x;
+            pt.y += ptr.y;
         }
-        pt = POINTL{(around.xLeft + around.xRight - cx) / 2, (around.yBottom + around.yTop - cy) / 2};
+        r = OnScreen(QRect(pt.x, DesktopHeight() - pt.y - cy, cx, cy), FrameMargins(ownerWindow));
+    } else {
+        r = CentredOn(ownerWindow, QSize(cx, cy));
     }
-    pt.x = std::clamp<LONG>(pt.x, area.xLeft, std::max<LONG>(area.xLeft, area.xRight - cx));
-    pt.y = std::clamp<LONG>(pt.y, area.yBottom, std::max<LONG>(area.yBottom, area.yTop - cy));
-    return pt;
+    RECTL rcl = DesktopRect(r);
+    return POINTL{rcl.xLeft, rcl.yBottom};
 }
 
 ULONG FrameFlagsOf(const RESDLGITEM &item)

@@ -7,6 +7,7 @@
 #include "win/internal.h"
 
 #include <QFont>
+#include <QKeyEvent>
 #include <QString>
 
 #include <string>
@@ -82,12 +83,24 @@ HWND NotebookOfPage(Window *page);
 // The page window on view in a notebook, or NULLHANDLE (notebook.cpp).
 HWND ShownNotebookPage(Window *book);
 
-// Sends WM_CONTROL (id, code) with the control's handle to its owner.
-void NotifyOwner(Window *w, USHORT usCode);
+// Sends WM_CONTROL (id, code) with the control's handle to its owner and
+// returns the owner's reply (NULL when there is no owner to tell).
+MRESULT NotifyOwner(Window *w, USHORT usCode);
+// Hands a key that a control does not use to the dialog that holds the
+// control, as WM_CHAR: Enter in a list box or container that the owner
+// did not act on still presses the dialog's default button. FALSE when the
+// control is in no dialog or the dialog does not use the key either.
+bool PassKeyToDialog(Window *control, const QKeyEvent *ke);
 
 // Makes a static text with a mnemonic focus hwndTarget when the mnemonic is
 // typed (static.cpp).
 void SetStaticBuddy(HWND hwndStatic, HWND hwndTarget);
+
+// The frame of the platform's own Qt dialogs (file, font and job
+// properties): a title bar with a close button, as a PM dialog with a
+// system menu has; no minimise or maximise.
+inline constexpr Qt::WindowFlags kQtDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 
 // ---------------------------------------------------------------------------
 // Modal runs

@@ -11,6 +11,7 @@
 #include "dos/drives.h"
 #include "win/dialog.h"
 #include "win/peer.h"
+#include "win/placement.h"
 #include "win/testhooks.h"
 
 #include <QAbstractItemModel>
@@ -30,6 +31,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -294,12 +296,19 @@ protected:
 // thread only, as every Qt widget.
 class FileDialog : public QFileDialog {
 public:
-    FileDialog(HWND hwnd, QWidget *parent) : QFileDialog(parent), hwnd_(hwnd)
+    FileDialog(HWND hwnd, QWidget *parent) : QFileDialog(parent, kQtDialogFlags), hwnd_(hwnd)
     {
         // Before anything else: the options and contents set below go to
         // Qt's own widgets, not to a desktop portal.
         setOption(QFileDialog::DontUseNativeDialog);
         setOption(QFileDialog::DontConfirmOverwrite);
+        // Qt's name field keeps every key it gets, F1 too: help is asked
+        // for here, wherever the focus is in the dialog.
+        auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(help, &QShortcut::activated, this, [this] {
+            if (Window *w = Lookup(hwnd_))
+                WinSendMsg(hwnd_, WM_HELP, MPFROMSHORT(w->id), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+        });
     }
 
     void Configure(const FILEDLG &fd, const StartPoint &start)
@@ -630,34 +639,7 @@ void EnsureClass()
 {
     WinSystem &sys = WinSystem::Get();
     if (!sys.FindClass(kFileDialogClass))
-        sys.RegisterSystemClass(kFileDialogClass, QtDialogProc, 0, 0, MakeFileDialog);
-}
-
-// The rectangle of a window moved (and shrunk if need be) so that the
-// window with its frame lies on the available part of the screen it
-// mostly lies on.
-QRect OnScreen(QRect r, const QMargins &frame)
-{
-    QScreen *screen = QGuiApplication::screenAt(r.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return r;
-    QRect avail = screen->availableGeometry().marginsRemoved(frame);
-    r.setSize(r.size().boundedTo(avail.size()));
-    r.moveLeft(std::clamp(r.left(), avail.left(), avail.right() + 1 - r.width()));
-    r.moveTop(std::clamp(r.top(), avail.top(), avail.bottom() + 1 - r.height()));
-    return r;
-}
-
-// The frame the window manager puts around a window, judged by the owner's.
-QMargins FrameMargins(const QWidget *ownerWindow)
-{
-    if (!ownerWindow)
-        return QMargins();
-    QRect inner = ownerWindow->geometry(), outer = ownerWindow->frameGeometry();
-    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                    outer.bottom() - inner.bottom());
+        sys.RegisterSystemClass(kFileDialogClass, QtDialogProc, 0, sizeof(ULONG), MakeFileDialog);
 }
 
 // Where the dialog goes, in PM coordinates of the desktop: centred on its
@@ -666,21 +648,14 @@ QMargins FrameMargins(const QWidget *ownerWindow)
 RECTL Placement(QWidget *dlg, QWidget *ownerWindow, HWND hwndParent, const FILEDLG &fd)
 {
     QSize size = dlg->sizeHint().expandedTo(dlg->minimumSizeHint()).expandedTo(kMinimumSize);
-    int desktop = DesktopHeight();
+    if (fd.fl & FDS_CENTER)
+        return DesktopRect(CentredOn(ownerWindow, size));
+    POINTL at{fd.x, fd.y};
+    if (hwndParent != HWND_DESKTOP && Lookup(hwndParent))
+        WinMapWindowPoints(hwndParent, HWND_DESKTOP, &at, 1);
     QRect r(QPoint(0, 0), size);
-    if (!(fd.fl & FDS_CENTER)) {
-        POINTL at{fd.x, fd.y};
-        if (hwndParent != HWND_DESKTOP && Lookup(hwndParent))
-            WinMapWindowPoints(hwndParent, HWND_DESKTOP, &at, 1);
-        r.moveBottomLeft(QPoint(at.x, desktop - at.y - 1));
-    } else {
-        QScreen *screen = QGuiApplication::primaryScreen();
-        QRect around =
-            ownerWindow ? ownerWindow->frameGeometry() : (screen ? screen->geometry() : QRect(0, 0, 1024, 768));
-        r.moveCenter(around.center());
-    }
-    r = OnScreen(r, FrameMargins(ownerWindow));
-    return RECTL{r.x(), desktop - (r.y() + r.height()), r.x() + r.width(), desktop - r.y()};
+    r.moveBottomLeft(QPoint(at.x, DesktopHeight() - at.y - 1));
+    return DesktopRect(OnScreen(r, FrameMargins(ownerWindow)));
 }
 
 // The lists WinFileDlg hands out: each owns its buffers, and the program
@@ -751,6 +726,11 @@ HWND RunFileDialog(HWND hwndParent, HWND hwndOwner, FILEDLG &fd)
         fd.lSRC = FDS_ERR_INVALID_DIALOG;
         return NULLHANDLE;
     }
+    // The program's procedure sees the dialog's messages (WM_HELP for F1)
+    // and finds its FILEDLG in the window words, as on PM.
+    WinSetWindowPtr(hwnd, QWL_USER, &fd);
+    if (fd.pfnDlgProc)
+        WinSubclassWindow(hwnd, fd.pfnDlgProc);
     bool done = false;
     bool accepted = false;
     QPointer<QWidget> ownerWindow;
@@ -871,6 +851,11 @@ void AnswerNextFileDialog(std::vector<std::string> names)
 } // namespace pm::test
 
 using namespace pm::win;
+
+MRESULT EXPENTRY WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    return QtDialogProc(hwnd, msg, mp1, mp2);
+}
 
 HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild)
 {

@@ -47,7 +47,7 @@ typedef struct _FILEDLG {
     LONG lSRC;                 // FDS_SUCCESSFUL or FDS_ERR_*
     PSZ pszTitle;              // NULL: "Open" or "Save As"
     PSZ pszOKButton;           // NULL: the dialog's own button text
-    PFNWP pfnDlgProc;          // ignored: the dialog is not a PM template
+    PFNWP pfnDlgProc;          // NULL, or the dialog's procedure (see WinDefFileDlgProc)
     PSZ pszIType;              // ignored
     PAPSZ papszITypeList;      // ignored
     PSZ pszIDrive;             // ignored: every drive is in the side bar
@@ -78,6 +78,13 @@ typedef struct _FILEDLG {
 // Returns the dialog's window handle (no longer valid once it returns), or
 // NULLHANDLE with lSRC set when the dialog could not run.
 HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pfild);
+
+// The default procedure of the file dialog. A program's pfnDlgProc gets the
+// dialog's messages first (WM_HELP when the user asks for help in it, with
+// the FILEDLG at QWL_USER of the dialog window) and passes on what it does
+// not handle to this one. Without a pfnDlgProc, help requests go up the
+// owner chain to the help manager.
+MRESULT EXPENTRY WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Frees a list that WinFileDlg returned in papszFQFilename; FALSE for NULL or
 // a pointer that is not such a list (nothing is freed then).

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -29,6 +30,11 @@ namespace pm::win {
 FrameExtra *FrameOf(Window *w)
 {
     return w && w->isFrame ? static_cast<FrameExtra *>(w->extra.get()) : nullptr;
+}
+
+bool IsSizeable(const FrameExtra *fx)
+{
+    return fx && (fx->flCreateFlags & FCF_SIZEBORDER);
 }
 
 void UpdateWindowTitle(Window *w)
@@ -68,6 +74,10 @@ void ApplyTrackLimits(Window *frame, bool keepSize)
 {
     if (!frame->peer)
         return;
+    if (!IsSizeable(FrameOf(frame))) {
+        frame->peer->setFixedSize(std::max<LONG>(frame->cx, 1), std::max<LONG>(frame->cy, 1));
+        return;
+    }
     TRACKINFO ti{};
     CallProc(frame, WM_QUERYTRACKINFO, MPFROMSHORT(0), &ti);
     LONG cx = std::max<LONG>(ti.ptlMinTrackSize.x, 0);
@@ -217,8 +227,71 @@ void FrameWidget::closeEvent(QCloseEvent *event)
     RequestClose(hwnd_);
 }
 
+namespace {
+
+// The Motif window-manager hints, which X window managers read for the
+// buttons and functions of a window's frame.
+enum : uint32_t {
+    kMwmHintsFunctions = 1,
+    kMwmHintsDecorations = 2,
+    kMwmFuncResize = 2,
+    kMwmFuncMove = 4,
+    kMwmFuncMinimize = 8,
+    kMwmFuncMaximize = 16,
+    kMwmFuncClose = 32,
+    kMwmDecorBorder = 2,
+    kMwmDecorResizeH = 4,
+    kMwmDecorTitle = 8,
+    kMwmDecorMenu = 16,
+    kMwmDecorMinimize = 32,
+    kMwmDecorMaximize = 64,
+};
+
+// Qt writes these hints from its window flags, but for a title bar without
+// buttons it leaves the decorations out, and window managers then give the
+// window every button. The frame flags say exactly what the frame has.
+void SetMotifHints(QWidget *window, ULONG fcf)
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c || DisplayLost())
+        return;
+    static constexpr char kName[] = "_MOTIF_WM_HINTS";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+    if (!atom)
+        return;
+    uint32_t functions = kMwmFuncMove, decorations = 0;
+    if (fcf & (FCF_TITLEBAR | FCF_DLGBORDER | FCF_SIZEBORDER | FCF_BORDER))
+        decorations |= kMwmDecorBorder;
+    const struct {
+        ULONG fcf;
+        uint32_t functions, decorations;
+    } kParts[] = {
+        {FCF_TITLEBAR, 0, kMwmDecorTitle},
+        {FCF_SYSMENU, kMwmFuncClose, kMwmDecorMenu},
+        {FCF_MINBUTTON, kMwmFuncMinimize, kMwmDecorMinimize},
+        {FCF_MAXBUTTON, kMwmFuncMaximize, kMwmDecorMaximize},
+        {FCF_SIZEBORDER, kMwmFuncResize, kMwmDecorResizeH},
+    };
+    for (const auto &part : kParts) {
+        if (fcf & part.fcf) {
+            functions |= part.functions;
+            decorations |= part.decorations;
+        }
+    }
+    uint32_t hints[5] = {kMwmHintsFunctions | kMwmHintsDecorations, functions, decorations, 0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom->atom, atom->atom, 32, 5,
+                        hints);
+    std::free(atom);
+}
+
+} // namespace
+
 void FrameWidget::showEvent(QShowEvent *)
 {
+    // Before the window is mapped, where the window manager reads the hints.
+    if (FrameExtra *fx = FrameOf(Lookup(hwnd_)))
+        SetMotifHints(this, fx->flCreateFlags);
     if (Window *w = Lookup(hwnd_))
         ApplyTrackLimits(w, true);
 }

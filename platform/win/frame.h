@@ -24,13 +24,18 @@ struct FrameExtra : WindowExtra {
 // The frame state of a WC_FRAME window, or NULL.
 FrameExtra *FrameOf(Window *w);
 
+// TRUE when the user may size the frame (FCF_SIZEBORDER); other frames keep
+// the size the program gives them.
+bool IsSizeable(const FrameExtra *fx);
+
 // Places the menu bar and the client inside the frame.
 void FormatFrame(Window *frame);
 
 // Asks the frame's procedure chain for its tracking limits and makes the
 // minimum the smallest size the user can drag the window to. With keepSize
 // a present size below the limit (one the program set) stands; without it
-// the window grows to the limit, as a window manager would make it.
+// the window grows to the limit, as a window manager would make it. A frame
+// that is not sizeable is held at its size instead.
 void ApplyTrackLimits(Window *frame, bool keepSize);
 
 // The top-level peer of frames.

@@ -1,7 +1,8 @@
 // WC_LISTBOX over QListWidget. Texts are UTF-8 and counted in bytes at the
 // PM face. The owner hears LN_SELECT for every selection change and
-// LN_ENTER for a double click or Enter, as WM_CONTROL. Window-system thread
-// only.
+// LN_ENTER for a double click or Enter, as WM_CONTROL; an Enter that the
+// owner does not answer with TRUE goes on to the dialog. Window-system
+// thread only.
 #include "win/controls.h"
 #include "win/dialog.h"
 #include "win/listbox.h"
@@ -35,7 +36,9 @@ protected:
     {
         if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
             (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            NotifyOwner(Lookup(hwnd_), LN_ENTER);
+            Window *w = Lookup(hwnd_);
+            if (!NotifyOwner(w, LN_ENTER))
+                PassKeyToDialog(w, event);
             return;
         }
         QListWidget::keyPressEvent(event);

@@ -406,6 +406,11 @@ MRESULT EXPENTRY NotebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return (MRESULT)(uintptr_t)x->pages.size();
     case BKM_DELETEPAGE:
         return (MRESULT)(uintptr_t)DeletePages(w, LONGFROMMP(mp1), SHORT1FROMMP(mp2));
+    case WM_HELP:
+        // Help on the tabs is help on the page they show.
+        if (Page *page = FindPage(x, x->shown); page && page->hwnd)
+            return WinSendMsg(page->hwnd, WM_HELP, mp1, mp2);
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WMP_STYLECHANGED:
         peer->tabs->setFocusPolicy((w->style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
         return nullptr;

@@ -5,7 +5,8 @@
 // hides the others. On Linux the tabs are a Qt tab bar; a "~" in a tab text
 // marks its mnemonic, which turns to that page with Alt and the letter
 // anywhere in the notebook's window. Turning pages by the user or the
-// program tells the owner BKN_PAGESELECTED.
+// program tells the owner BKN_PAGESELECTED. A help request on the tabs
+// (F1) goes to the page on view, whose help is the most specific.
 //
 // Threads: the notebook runs on the window-system thread; other threads
 // reach it with WinSendMsg.

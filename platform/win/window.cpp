@@ -161,6 +161,8 @@ void ApplyGeometry(Window *w)
     }
     // The resize this causes comes from the program (see FrameWidget).
     HWND hwnd = w->hwnd;
+    if (!IsSizeable(fx))
+        w->peer->setFixedSize(r.size());
     fx->programSizing = true;
     w->peer->setGeometry(r);
     if (FrameExtra *still = FrameOf(Lookup(hwnd)))

@@ -3,6 +3,11 @@
 #include "app/filelist/filestest.h"
 
 #include "fileops/deletezero.h"
+#include "win/internal.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -118,6 +123,29 @@ TEST_F(DeleteZeroTest, CancelChangesNothing)
         EXPECT_EQ(listTotalBytes, 5u) << idCommand;
         RemoveFileRecords(TRUE);
     }
+}
+
+// Enter with the focus in the dialog's list of files presses OK, as Enter
+// does anywhere in a dialog.
+TEST_F(DeleteZeroTest, EnterInTheFileListCarriesTheOperationOut)
+{
+    AddSelected("gone.txt", "abc");
+    pm::test::AnswerNextDialog([](HWND hwndDlg) {
+        auto *timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, hwndDlg] {
+            QWidget *window = pm::win::Lookup(hwndDlg)->peer;
+            if (QApplication::activeWindow() != window)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            pm::win::Lookup(WinWindowFromID(hwndDlg, ID_DELETELIST))->peer->setFocus();
+            QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        });
+        timer->start(10);
+    });
+    Command(IDM_DELETEFILES);
+    EXPECT_FALSE(fs::exists(Linux("gone.txt")));
+    EXPECT_TRUE(Names().empty());
 }
 
 TEST_F(DeleteZeroTest, TruncateFileNeedsAnExistingWritableFile)

@@ -16,6 +16,14 @@
 #include "print/render.h"
 #include "shell/settings.h"
 #include "status/country.h"
+#include "win/internal.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <cups/cups.h>
 #include <sys/xattr.h>
@@ -665,6 +673,41 @@ TEST_F(PrintTest, TheRememberedQueueFollowsTheDialogAndTheTitleIsKept)
     });
     WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), 0);
     EXPECT_EQ(shown, "Kept title");
+}
+
+// Job Properties opens over the Print dialog, centred on it and wholly on
+// the screen (Qt's offscreen screen is 800 by 600).
+TEST_F(PrintTest, JobPropertiesOpenCentredOnThePrintDialog)
+{
+    AddFile("ONE.TXT");
+    QRect print, job, screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWindow *jobParent = nullptr, *printWindow = nullptr;
+    pm::test::AnswerNextDialog([&](HWND hwndDlg) {
+        pm::test::AnswerNextDialog([&](HWND hwndJob) {
+            job = pm::win::Lookup(hwndJob)->peer->frameGeometry();
+            jobParent = pm::win::Lookup(hwndJob)->peer->windowHandle()->transientParent();
+            WinPostMsg(hwndJob, WM_COMMAND, MPFROMSHORT(DID_CANCEL), 0);
+        });
+        // The button is pressed in the active Print dialog, as by a user.
+        auto *timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, timer, [&, timer, hwndDlg] {
+            QWidget *peer = pm::win::Lookup(hwndDlg)->peer;
+            if (QApplication::activeWindow() != peer)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            print = peer->frameGeometry();
+            printWindow = peer->windowHandle();
+            WinSendMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(ID_PRINTJOBPROPS), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+            WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), 0);
+        });
+        timer->start(10);
+    });
+    WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), 0);
+    ASSERT_FALSE(job.isEmpty());
+    EXPECT_TRUE(screen.contains(job)) << job.x() << "," << job.y() << " " << job.width() << "x" << job.height();
+    EXPECT_LE((job.center() - print.center()).manhattanLength(), 2);
+    EXPECT_EQ(jobParent, printWindow);
 }
 
 // Threads of this process under the main thread's name: those it and the

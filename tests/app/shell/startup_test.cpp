@@ -4,6 +4,10 @@
 #include "lockedfs.h"
 #include "shelltest.h"
 
+// Before the system headers, one of which makes CTIME a macro.
+#include "filelist/addfile.h"
+#include "launcher/progentry.h"
+
 #include "app/faultmount.h"
 
 #include "ids.h"
@@ -21,6 +25,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTabBar>
+#include <QTimer>
+#include <QWindow>
 #include <QTest>
 
 #include <cstring>
@@ -930,6 +939,134 @@ TEST_F(ShellStartupTest, HelpMenuAndF1ShowTheirOwnPanels)
         EXPECT_EQ(shown->panel, panel);
         EXPECT_GT(shown->text.size(), shown->heading.size() + 80) << panel;
     }
+}
+
+// What F1 in a modal window showed: the help panel, and where the window
+// and the help window were.
+struct HelpSeen {
+    USHORT idPanel = 0;
+    bool windowOnScreen = false;
+    bool helpOnScreen = false;
+    bool helpAboveWindow = false; // the help window is the window's own
+    QWindow *transientParent = nullptr;
+};
+
+// Presses F1 where the focus is in a modal window, once it is the active
+// window, notes what showed, hides the help window again and ends the
+// window with Escape. focus, when given, first takes the focus in the window.
+void PressF1In(HWND hwnd, HelpSeen *seen, std::function<QWidget *(QWidget *)> focus = nullptr)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        pm::win::Window *w = pm::win::Lookup(hwnd);
+        QWidget *window = w && w->peer ? w->peer->window() : nullptr;
+        if (window && QApplication::activeWindow() != window)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (!window)
+            return;
+        QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        seen->windowOnScreen = screen.contains(window->frameGeometry());
+        seen->transientParent = window->windowHandle()->transientParent();
+        if (focus)
+            focus(window)->setFocus();
+        QTest::keyClick(window->windowHandle(), Qt::Key_F1);
+        if (auto shown = pm::hm::QueryHelpWindow(hwndHelp); shown && shown->visible)
+            seen->idPanel = shown->panel;
+        if (QWidget *help = pm::hm::HelpWindowWidget(hwndHelp)) {
+            seen->helpOnScreen = screen.contains(help->frameGeometry());
+            seen->helpAboveWindow = help->windowHandle()->transientParent() == window->windowHandle();
+            help->hide();
+        }
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    });
+    timer->start(10);
+}
+
+QWidget *TabRowOf(QWidget *window)
+{
+    return window->findChild<QTabBar *>();
+}
+
+USHORT FirstBrowserButton()
+{
+    for (PPROGENTRY p = progHead.pNext; p; p = p->pNext)
+        if (p->flEntry & PE_BROWSER)
+            return p->idButton;
+    return 0;
+}
+
+// F1 shows the panel of the window or control that has the focus, as
+// precisely as the help table or the window's own procedure names it, in
+// every dialog and in every file dialog. Each of them, and the help window
+// beside it, lies wholly on the screen (Qt's offscreen one is 800 by 600),
+// and the help window stays above the window that asked.
+TEST_F(ShellStartupTest, F1ShowsThePanelOfWhereTheFocusIs)
+{
+    auto expectSeen = [](const HelpSeen &seen, USHORT idPanel) {
+        EXPECT_EQ(seen.idPanel, idPanel);
+        EXPECT_TRUE(seen.windowOnScreen);
+        EXPECT_TRUE(seen.helpOnScreen);
+        EXPECT_TRUE(seen.helpAboveWindow);
+    };
+    HelpSeen seen;
+    pm::test::AnswerNextDialog([&seen](HWND dlg) { PressF1In(dlg, &seen); });
+    ASSERT_TRUE(Start()); // Escape took the proposal
+    {
+        SCOPED_TRACE("the Profile Location dialog");
+        expectSeen(seen, DLG_PROFILELOC);
+    }
+
+    fs::create_directories(DriveC() / "data");
+    std::ofstream(DriveC() / "data" / "a.txt") << "abc";
+    AddFileToList("C:\\data\\a.txt", TRUE);
+    MPARAM first = WinSendMsg(hwndList, CM_QUERYRECORD, nullptr, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER));
+
+    struct Case {
+        const char *what;
+        USHORT idCommand;
+        USHORT idPanel;
+        BOOL fSelected; // a browser asks for its files with none selected
+        std::function<QWidget *(QWidget *)> focus;
+    } cases[] = {
+        {"Add File", IDM_ADDFILES, IDM_ADDFILES, FALSE, nullptr},
+        {"Open", IDM_OPENLIST, IDM_OPENLIST, FALSE, nullptr},
+        {"Save as", IDM_SAVEAS, IDM_SAVEAS, FALSE, nullptr},
+        {"Use Files", FirstBrowserButton(), IDM_PROMPTFILES, FALSE, nullptr},
+        {"Delete Files", IDM_DELETEFILES, IDM_DELETEFILES, TRUE, nullptr},
+        {"Zero Size Files", IDM_ZEROSIZE, IDM_ZEROSIZE, TRUE, nullptr},
+        {"the find pattern", IDM_FINDFILES, ID_FINDPATTERN, FALSE, nullptr},
+        {"the notebook's tab row", IDM_SETTINGS, DLG_PAGEUTILITIES, FALSE, TabRowOf},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WinSendMsg(hwndList, CM_SETRECORDEMPHASIS, first, MPFROM2SHORT(c.fSelected, CRA_SELECTED));
+        HelpSeen seen;
+        pm::test::AnswerNextDialog([&](HWND dlg) { PressF1In(dlg, &seen, c.focus); });
+        WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(c.idCommand), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+        EXPECT_EQ(pm::test::PendingDialogHandlers(), 0u);
+        pm::test::ClearHandlers();
+        expectSeen(seen, c.idPanel);
+    }
+
+    // Add Program, a file dialog of a notebook page, stays above the notebook.
+    SCOPED_TRACE("Add Program");
+    seen = HelpSeen();
+    QWindow *notebook = nullptr;
+    pm::test::AnswerNextDialog([&seen, &notebook](HWND dlg) {
+        notebook = pm::win::Lookup(dlg)->peer->windowHandle();
+        HWND book = WinWindowFromID(dlg, ID_NOTEBOOK);
+        ULONG idPage = LONGFROMMR(WinSendMsg(book, BKM_QUERYPAGEID, 0, MPFROM2SHORT(BKA_TOP, 0)));
+        HWND page = HWND(LONGFROMMR(WinSendMsg(book, BKM_QUERYPAGEWINDOWHWND, MPFROMLONG(idPage), 0)));
+        pm::test::AnswerNextDialog([&seen](HWND fileDlg) { PressF1In(fileDlg, &seen); });
+        WinPostMsg(page, WM_COMMAND, MPFROMSHORT(ID_ADDPROGRAM), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+        WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+    });
+    WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SETTINGS), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    pm::test::ClearHandlers();
+    expectSeen(seen, DLG_PAGEUTILITIES);
+    EXPECT_EQ(seen.transientParent, notebook);
 }
 
 TEST_F(ShellStartupTest, HelpIsThereWithTheLibraryAndOnlyAMessageWithoutIt)

@@ -171,4 +171,41 @@ TEST_F(WindowTest, StandardFrameWithClientTaskListAndTrackingLimit)
     WinDestroyWindow(frame);
 }
 
+// A frame has the buttons its flags ask for and no others, and only a
+// sizing border lets the user change its size (the window manager then
+// offers no grip, handle or maximise for it); the program still sizes it.
+TEST_F(WindowTest, FrameButtonsAndSizingFollowTheFrameFlags)
+{
+    using F = Qt::WindowType;
+    const Qt::WindowFlags kButtons =
+        F::WindowCloseButtonHint | F::WindowMinimizeButtonHint | F::WindowMaximizeButtonHint;
+    struct Case {
+        ULONG fcf;
+        Qt::WindowType type;
+        Qt::WindowFlags buttons;
+        bool sizeable;
+    } cases[] = {
+        {FCF_TITLEBAR | FCF_DLGBORDER, F::Dialog, {}, false},
+        {FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER, F::Dialog, F::WindowCloseButtonHint, false},
+        {FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_DLGBORDER, F::Dialog,
+         F::WindowCloseButtonHint | F::WindowMinimizeButtonHint, false},
+        {FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX, F::Window, kButtons, true},
+        {FCF_TITLEBAR | FCF_SIZEBORDER | FCF_MAXBUTTON, F::Window, F::WindowMaximizeButtonHint, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.fcf);
+        ULONG fcf = c.fcf;
+        HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "Plain", "", 0, NULLHANDLE, 300, nullptr);
+        ASSERT_NE(frame, NULLHANDLE);
+        WinSetWindowPos(frame, HWND_TOP, 50, 50, 300, 200, SWP_SIZE | SWP_MOVE | SWP_SHOW);
+        QWidget *peer = pm::win::Lookup(frame)->peer;
+        EXPECT_EQ(peer->windowType(), c.type);
+        EXPECT_EQ(peer->windowFlags() & kButtons, c.buttons);
+        EXPECT_EQ(peer->minimumSize() == peer->maximumSize(), !c.sizeable);
+        WinSetWindowPos(frame, HWND_TOP, 0, 0, 320, 240, SWP_SIZE);
+        EXPECT_EQ(peer->size(), QSize(320, 240));
+        WinDestroyWindow(frame);
+    }
+}
+
 } // namespace

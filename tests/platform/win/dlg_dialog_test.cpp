@@ -3,11 +3,14 @@
 #include "ctl_support.h"
 #include "dlg_ids.h"
 
+#include "win/container.h"
 #include "win/dialog.h"
+#include "win/listbox.h"
 #include "win/testhooks.h"
 
 #include <QFontMetrics>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -224,6 +227,45 @@ TEST_F(DlgDialogTest, EnterClicksTheDefaultButtonWhereverItIs)
         ASSERT_EQ(commands.size(), 1u);
         EXPECT_EQ(SHORT1FROMMP(commands[0].mp1), c.expected);
         EXPECT_EQ(SHORT1FROMMP(commands[0].mp2), CMDSRC_PUSHBUTTON);
+    }
+}
+
+// Enter in a list box or a container tells the owner first; a dialog that
+// does not take the notification gets the key, which presses its default
+// button as anywhere else in the dialog.
+TEST_F(DlgDialogTest, EnterInAListPressesTheDefaultButtonUnlessTheOwnerTakesIt)
+{
+    struct Case {
+        ULONG idList;
+        USHORT usEnter;
+        bool ownerTakesIt;
+    } cases[] = {{ID_LIST, LN_ENTER, false}, {ID_LIST, LN_ENTER, true}, {ID_CNR, CN_ENTER, false},
+                 {ID_CNR, CN_ENTER, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "list " << c.idList << (c.ownerTakesIt ? ", taken" : ""));
+        dialogJournal.Clear();
+        dialogHook = [&](HWND, ULONG msg, MPARAM mp1, MPARAM) -> std::optional<MRESULT> {
+            if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == c.usEnter && c.ownerTakesIt)
+                return (MRESULT)TRUE;
+            return std::nullopt;
+        };
+        AnswerDialog([&](HWND dlg) {
+            WinSendDlgItemMsg(dlg, ID_LIST, LM_INSERTITEM, MPFROMSHORT(LIT_END), (MPARAM) "a.txt");
+            WhenActive(dlg, [&, dlg] {
+                Peer(Item(dlg, c.idList))->setFocus();
+                ASSERT_TRUE(pmtest::RunUntil([&] { return Focus() == Item(dlg, c.idList); }));
+                Key(Qt::Key_Return);
+                if (c.ownerTakesIt) // still open: Escape ends it
+                    Key(Qt::Key_Escape);
+            });
+        });
+        ULONG expected = c.ownerTakesIt ? DID_CANCEL : DID_OK;
+        EXPECT_EQ(WinDlgBox(HWND_DESKTOP, client, TestDlgProc, NULLHANDLE, DLG_LISTS, nullptr), expected);
+        auto codes = dialogJournal.Codes(USHORT(c.idList));
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), c.usEnter), 1);
+        auto commands = dialogJournal.Of(WM_COMMAND);
+        ASSERT_EQ(commands.size(), 1u);
+        EXPECT_EQ(SHORT1FROMMP(commands[0].mp1), expected);
     }
 }
 

@@ -25,3 +25,7 @@
 #define ID_BOOK 1811
 #define ID_SPIN 1812
 #define ID_BOOKOK 1813
+
+#define DLG_LISTS 1820
+#define ID_LIST 1821
+#define ID_CNR 1822
