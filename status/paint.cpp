@@ -10,6 +10,20 @@
 
 #include <string.h>
 
+// The status area draws in fixed colours, whatever the desktop's palette:
+// the stored text and background indexes mean the colours they name, so
+// the faces and edges around them are fixed too, as on a light desktop.
+// A face taken from the palette would put the stored text colour on
+// whatever the palette's buttons are (black on dark grey).
+#define CLR_PANELLIGHT CLR_WHITE
+#define CLR_PANELDARK CLR_DARKGRAY
+// The graph's used and free parts, told apart by colour as well as by
+// where they meet.
+#define CLR_DISKUSED CLR_DARKCYAN
+#define CLR_DISKFREE CLR_WHITE
+
+static LONG DrawFacedFrame(HPS hps, const RECTL *prcl, BOOL fRaised, LONG lFace);
+
 static VOID DrawPanelText(HPS hps, const RECTL *prcl, PCSZ pszText)
 {
     DrawPanelFrame(hps, prcl, FALSE);
@@ -58,9 +72,9 @@ static VOID PaintDiskGraph(HPS hps, const RECTL *prcl)
         rclUsed.xRight = rclUsed.xLeft;
     RECTL rclFree = {rclUsed.xRight, rclUsed.yBottom, prcl->xRight - h, rclUsed.yTop};
     if (rclUsed.xRight > rclUsed.xLeft)
-        DrawPanelFrame(hps, &rclUsed, TRUE);
+        DrawFacedFrame(hps, &rclUsed, TRUE, CLR_DISKUSED);
     if (rclFree.xRight > rclFree.xLeft)
-        DrawPanelFrame(hps, &rclFree, TRUE);
+        DrawFacedFrame(hps, &rclFree, TRUE, CLR_DISKFREE);
 }
 
 // The panels in the order they are painted.
@@ -89,20 +103,25 @@ static VOID DrawLine(HPS hps, LONG lColor, LONG y, LONG xRight)
 // below the list.
 static VOID DrawListSeparators(HPS hps)
 {
-    DrawLine(hps, SYSCLR_BUTTONDARK, rclList.yTop, rclList.xRight);
-    DrawLine(hps, SYSCLR_BUTTONLIGHT, rclList.yTop + 1, rclList.xRight);
-    DrawLine(hps, SYSCLR_BUTTONLIGHT, rclList.yBottom, rclList.xRight);
-    DrawLine(hps, SYSCLR_BUTTONDARK, rclList.yBottom - 1, rclList.xRight);
+    DrawLine(hps, CLR_PANELDARK, rclList.yTop, rclList.xRight);
+    DrawLine(hps, CLR_PANELLIGHT, rclList.yTop + 1, rclList.xRight);
+    DrawLine(hps, CLR_PANELLIGHT, rclList.yBottom, rclList.xRight);
+    DrawLine(hps, CLR_PANELDARK, rclList.yBottom - 1, rclList.xRight);
 }
 
 LONG DrawPanelFrame(HPS hps, const RECTL *prcl, BOOL fRaised)
+{
+    return DrawFacedFrame(hps, prcl, fRaised, winfo.clrStatusBackground);
+}
+
+static LONG DrawFacedFrame(HPS hps, const RECTL *prcl, BOOL fRaised, LONG lFace)
 {
     FONTMETRICS fm;
     memset(&fm, 0, sizeof fm);
     GpiQueryFontMetrics(hps, sizeof fm, &fm);
     LONG dy = fm.lMaxBaselineExt / 4;
     LONG dx = fm.lAveCharWidth;
-    WinFillRect(hps, prcl, SYSCLR_BUTTONMIDDLE);
+    WinFillRect(hps, prcl, lFace);
     POINTL aptl[4] = {
         {prcl->xLeft + dx, prcl->yBottom + dy},
         {prcl->xLeft + dx, prcl->yTop - dy - 1},
@@ -110,10 +129,10 @@ LONG DrawPanelFrame(HPS hps, const RECTL *prcl, BOOL fRaised)
         {prcl->xRight - dx - 1, prcl->yBottom + dy},
     };
     // Left and top edges in one colour, right and bottom in the other.
-    GpiSetColor(hps, fRaised ? SYSCLR_BUTTONLIGHT : SYSCLR_BUTTONDARK);
+    GpiSetColor(hps, fRaised ? CLR_PANELLIGHT : CLR_PANELDARK);
     GpiMove(hps, &aptl[0]);
     GpiPolyLine(hps, 2, &aptl[1]);
-    GpiSetColor(hps, fRaised ? SYSCLR_BUTTONDARK : SYSCLR_BUTTONLIGHT);
+    GpiSetColor(hps, fRaised ? CLR_PANELDARK : CLR_PANELLIGHT);
     POINTL aptlRest[2] = {aptl[3], aptl[0]};
     GpiMove(hps, &aptl[2]);
     GpiPolyLine(hps, 2, aptlRest);
