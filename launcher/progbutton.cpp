@@ -40,6 +40,13 @@ BOOL SetButtonIcon(HWND hwndButton, PCSZ pszPath, HPOINTER hptr)
     return TRUE;
 }
 
+// An icon button shows no text: its text is the program's title, which
+// names the button for screen readers and in its tool tip.
+VOID NameProgramButton(PPROGENTRY pEntry)
+{
+    WinSetWindowText(pEntry->hwndButton, pEntry->pszTitle);
+}
+
 VOID SubclassProgramButton(HWND hwndButton)
 {
     PFNWP pfn = WinSubclassWindow(hwndButton, ProgramButtonProc);

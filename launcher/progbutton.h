@@ -12,6 +12,8 @@
 HWND CreateProgramButton(HWND hwndParent, USHORT id, PCSZ pszPath, HPOINTER hptr);
 // Gives the button the icon hptr or, when that is 0, the icon of pszPath.
 BOOL SetButtonIcon(HWND hwndButton, PCSZ pszPath, HPOINTER hptr);
+// Names the entry's button by the entry's title.
+VOID NameProgramButton(PPROGENTRY pEntry);
 // Puts ProgramButtonProc in front of the button's own procedure.
 VOID SubclassProgramButton(HWND hwndButton);
 // Every program button's procedure: a context-menu request shows the

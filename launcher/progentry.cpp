@@ -83,6 +83,7 @@ PPROGENTRY CreateProgramEntry(HWND hwndParent, USHORT idButton, PCSZ pszExe, ULO
     }
     AppendEntry(pEntry);
     pEntry->hwndButton = CreateProgramButton(hwndParent, idButton, ButtonIconPath(pEntry), NULLHANDLE);
+    NameProgramButton(pEntry);
     SubclassProgramButton(pEntry->hwndButton);
     return pEntry;
 }
@@ -98,6 +99,7 @@ BOOL SetProgramEntry(PPROGENTRY pEntry, PCSZ pszTitle, PCSZ pszWorkDir, PCSZ psz
     fOk = ReplaceString(&pEntry->pszIconFile, pszIconFile) && fOk;
     pEntry->idSession = idSession;
     SetButtonIcon(pEntry->hwndButton, ButtonIconPath(pEntry), NULLHANDLE);
+    NameProgramButton(pEntry);
     return fOk;
 }
 

@@ -8,6 +8,7 @@
 #include "shell/settings.h"
 #include "app/globals.h"
 
+#include <stdio.h>
 #include <string.h>
 
 // The status area draws in fixed colours, whatever the desktop's palette:
@@ -31,32 +32,42 @@ static VOID DrawPanelText(HPS hps, const RECTL *prcl, PCSZ pszText)
     WinDrawText(hps, -1, pszText, &rcl, winfo.clrStatusText, winfo.clrStatusBackground, DT_CENTER | DT_VCENTER);
 }
 
-static VOID PaintDateTime(HPS hps, const RECTL *prcl)
+// The text each panel shows, or for the graph what it shows in words.
+static VOID QueryDateTimeText(PSZ psz, ULONG cb)
 {
-    DrawPanelText(hps, prcl, szDateTimeText);
+    snprintf(psz, cb, "%s", szDateTimeText);
 }
 
-static VOID PaintSummary(HPS hps, const RECTL *prcl)
+static VOID QueryDiskUsageText(PSZ psz, ULONG cb)
+{
+    snprintf(psz, cb, "%s", szDiskUsageText);
+}
+
+static VOID QueryMonitorText(PSZ psz, ULONG cb)
+{
+    snprintf(psz, cb, "%s", szMonitorText);
+}
+
+static VOID QueryDiskGraphText(PSZ psz, ULONG cb)
+{
+    if (ulDiskTotalK == 0)
+        snprintf(psz, cb, "-");
+    else
+        snprintf(psz, cb, "%u%% used",
+                 (unsigned)((unsigned long long)(ulDiskTotalK - ulDiskFreeK) * 100 / ulDiskTotalK));
+}
+
+static VOID PaintText(HPS hps, const RECTL *prcl, VOID (*pfnText)(PSZ, ULONG))
 {
     CHAR szText[CCHSTATUSTEXT];
-    FormatSummary(szText, sizeof szText);
+    pfnText(szText, sizeof szText);
     DrawPanelText(hps, prcl, szText);
-}
-
-static VOID PaintDiskUsage(HPS hps, const RECTL *prcl)
-{
-    DrawPanelText(hps, prcl, szDiskUsageText);
-}
-
-static VOID PaintMonitor(HPS hps, const RECTL *prcl)
-{
-    DrawPanelText(hps, prcl, szMonitorText);
 }
 
 // Two raised boxes, used and free, side by side in the sunken panel; their
 // boundary moves with the used fraction. A disk without space shows the
 // panel alone.
-static VOID PaintDiskGraph(HPS hps, const RECTL *prcl)
+static VOID PaintDiskGraph(HPS hps, const RECTL *prcl, VOID (*)(PSZ, ULONG))
 {
     DrawPanelFrame(hps, prcl, FALSE);
     if (ulDiskTotalK == 0)
@@ -77,18 +88,36 @@ static VOID PaintDiskGraph(HPS hps, const RECTL *prcl)
         DrawFacedFrame(hps, &rclFree, TRUE, CLR_DISKFREE);
 }
 
-// The panels in the order they are painted.
+// The panels in the order they are painted, with what screen readers
+// call them.
 static const struct {
     ULONG flOption;
     const RECTL *prcl;
-    VOID (*pfnPaint)(HPS hps, const RECTL *prcl);
+    VOID (*pfnPaint)(HPS hps, const RECTL *prcl, VOID (*pfnText)(PSZ, ULONG));
+    VOID (*pfnText)(PSZ psz, ULONG cb);
+    PCSZ pszWhat;
 } aPanels[] = {
-    {WO_DATETIME, &rclDateTime, PaintDateTime},
-    {WO_SUMMARY, &rclSummary, PaintSummary},
-    {WO_DISKUSAGE, &rclDiskUsage, PaintDiskUsage},
-    {WO_DISKGRAPH, &rclDiskGraph, PaintDiskGraph},
-    {WO_MONITOR, &rclMonitor, PaintMonitor},
+    {WO_DATETIME, &rclDateTime, PaintText, QueryDateTimeText, "Date and time"},
+    {WO_SUMMARY, &rclSummary, PaintText, FormatSummary, "File list summary"},
+    {WO_DISKUSAGE, &rclDiskUsage, PaintText, QueryDiskUsageText, "Disk usage"},
+    {WO_DISKGRAPH, &rclDiskGraph, PaintDiskGraph, QueryDiskGraphText, "Disk usage graph"},
+    {WO_MONITOR, &rclMonitor, PaintText, QueryMonitorText, "Monitored file"},
 };
+
+// Screen readers read each shown panel as a text of its own with what it
+// shows now; a hidden panel is not there for them.
+static VOID DescribePanels(HWND hwnd)
+{
+    for (const auto &panel : aPanels) {
+        if (!(winfo.flOptions & panel.flOption)) {
+            WinSetAccessiblePart(hwnd, panel.flOption, NULL, NULL, NULL);
+            continue;
+        }
+        CHAR szText[CCHSTATUSTEXT];
+        panel.pfnText(szText, sizeof szText);
+        WinSetAccessiblePart(hwnd, panel.flOption, panel.prcl, panel.pszWhat, szText);
+    }
+}
 
 static VOID DrawLine(HPS hps, LONG lColor, LONG y, LONG xRight)
 {
@@ -151,9 +180,10 @@ MRESULT PaintStatusArea(HWND hwnd)
         if (!(winfo.flOptions & panel.flOption) || !WinIntersectRect(hab, &rcl, panel.prcl, &rclUpdate))
             continue;
         status::test::CountPaint(panel.flOption);
-        panel.pfnPaint(hps, panel.prcl);
+        panel.pfnPaint(hps, panel.prcl, panel.pfnText);
     }
     DrawListSeparators(hps);
     WinEndPaint(hps);
+    DescribePanels(hwnd);
     return 0;
 }

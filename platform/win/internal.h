@@ -54,6 +54,16 @@ struct WindowExtra {
     virtual ~WindowExtra() = default;
 };
 
+// A part of a window that the window paints itself, as its program
+// described it: where it lies (PM coordinates of the window), what it is
+// and what it shows.
+struct AccessiblePart {
+    ULONG id = 0;
+    RECTL rcl{};
+    std::string what;
+    std::string text;
+};
+
 // One window. Touched only on the thread that owns its queue, except for
 // the fields read under the system lock (queue, parent) by other threads.
 struct Window {
@@ -75,6 +85,7 @@ struct Window {
     std::unique_ptr<WindowExtra> extra;
     std::map<LONG, PVOID> pointerWords; // WinSetWindowPtr slots
     std::vector<std::pair<ULONG, std::vector<BYTE>>> presParams;
+    std::vector<AccessiblePart> accessibleParts; // by id; see WinSetAccessiblePart
 };
 
 // Sent to a window's procedure chain after QWL_STYLE changed (mp1: the old
