@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#define SZ_LISTNAME "File list"
+
 COLUMNENTRY aColumns[CCOLUMNS];
 std::atomic<ULONG> listFileCount;
 std::atomic<ULONG> listTotalBytes;
@@ -458,9 +460,11 @@ static VOID CreateColumns(HWND hwndCnr)
 
 HWND CreateFileList(HWND hwndClient)
 {
+    // The container shows no window text; its text names it for screen
+    // readers.
     ULONG flStyle = CCS_AUTOPOSITION | CCS_READONLY |
                     ((winfo.flOptions & WO_SINGLESEL) ? CCS_SINGLESEL : CCS_EXTENDSEL);
-    HWND hwndCnr = WinCreateWindow(hwndClient, WC_CONTAINER, NULL, flStyle, 0, 0, 0, 0, hwndClient, HWND_TOP,
+    HWND hwndCnr = WinCreateWindow(hwndClient, WC_CONTAINER, SZ_LISTNAME, flStyle, 0, 0, 0, 0, hwndClient, HWND_TOP,
                                    ID_LISTWND, NULL, NULL);
     if (!hwndCnr)
         return NULLHANDLE;

@@ -63,6 +63,36 @@ BOOL IsFindPattern(PCSZ pszPattern)
     return pszPattern[0] && pszPattern[1] == ':' && pszPattern[2] == '\\';
 }
 
+APIRET MapLinuxPattern(PCSZ pszLinux, PSZ pszPattern, ULONG cbPattern)
+{
+    PCSZ pszSlash = strrchr(pszLinux, '/');
+    if (pszLinux[0] != '/' || !pszSlash)
+        return ERROR_PATH_NOT_FOUND;
+    PCSZ pszMask = pszSlash + 1;
+    // A backslash in the mask would move the folder the search starts in.
+    if (strchr(pszMask, '\\'))
+        return ERROR_INVALID_NAME;
+    // The folder is mapped, never the mask: a mask is not a name to resolve.
+    CHAR szFolder[CCHPATTERNFIELD + 1];
+    size_t cchFolder = pszSlash == pszLinux ? 1 : size_t(pszSlash - pszLinux);
+    if (cchFolder >= sizeof szFolder)
+        return ERROR_FILENAME_EXCED_RANGE;
+    memcpy(szFolder, pszLinux, cchFolder);
+    szFolder[cchFolder] = '\0';
+    CHAR szDrive[CCHMAXPATH];
+    APIRET rc = DosQueryDriveFolder(szFolder, szDrive, sizeof szDrive);
+    if (rc != NO_ERROR)
+        return rc == ERROR_BUFFER_OVERFLOW ? ERROR_FILENAME_EXCED_RANGE : rc;
+    // Only a drive's root ends in a backslash.
+    size_t cchDrive = strlen(szDrive);
+    PCSZ pszSep = szDrive[cchDrive - 1] == '\\' ? "" : "\\";
+    if (cchDrive + strlen(pszSep) + strlen(pszMask) >= CCHMAXPATH)
+        return ERROR_FILENAME_EXCED_RANGE;
+    if ((ULONG)snprintf(pszPattern, cbPattern, "%s%s%s", szDrive, pszSep, pszMask) >= cbPattern)
+        return ERROR_BUFFER_OVERFLOW;
+    return NO_ERROR;
+}
+
 // ---------------------------------------------------------------------------
 // The search thread
 
@@ -429,6 +459,14 @@ static ULONG cSearchesClosed;
 // Whether a dialog has read the closing message of the last search thread
 // started; a thread closed so has nothing left but to end.
 static BOOL fLastThreadClosed = TRUE;
+// The newest search was cancelled, or has ended and says so in the
+// directory line, where what its thread posted late must not overwrite it.
+static BOOL fSearchCancelled;
+static BOOL fSearchEnded = TRUE;
+
+#define SZ_FINDFINISHED "Search finished."
+#define SZ_FINDCANCELLED "Search cancelled."
+#define SZ_FINDFAILED "Search stopped by an error."
 
 static BOOL FromNewestSearch(VOID)
 {
@@ -469,8 +507,10 @@ static BOOL InitFindDlg(HWND hwnd)
     if (apszFind[0][0])
         strcpy(findPattern, apszFind[0]);
     WinSetWindowText(hwndPattern, findPattern);
+    // Empty history slots are not patterns: the list shows the real ones.
     for (ULONG i = 0; i < CFIND; i++)
-        WinSendMsg(hwndPattern, LM_INSERTITEM, MPFROMSHORT(LIT_END), apszFind[i]);
+        if (apszFind[i][0])
+            WinSendMsg(hwndPattern, LM_INSERTITEM, MPFROMSHORT(LIT_END), apszFind[i]);
     WinSendMsg(hwndPattern, EM_SETSEL, MPFROM2SHORT(0, WinQueryWindowTextLength(hwndPattern)), 0);
     WinSetFocus(HWND_DESKTOP, hwndPattern);
     return TRUE;
@@ -489,14 +529,45 @@ static VOID RememberPattern(HWND hwnd)
     WinSendMsg(hwndPattern, LM_INSERTITEM, MPFROMSHORT(0), findPattern);
 }
 
-static VOID EndSearch(HWND hwnd)
+// The directory line says how the search ended; the count keeps its value.
+static VOID EndSearch(HWND hwnd, PCSZ pszEnd)
 {
+    fSearchEnded = TRUE;
+    WinSetDlgItemText(hwnd, ID_FINDDIR, pszEnd);
     WinEnableWindow(WinWindowFromID(hwnd, DID_OK), TRUE);
     WinEnableWindow(WinWindowFromID(hwnd, DID_CANCEL), TRUE);
     EnableClose(hwnd, TRUE);
     SetDefaultButton(hwnd, DID_CANCEL);
     RedrawList();
     fFindRunning = FALSE;
+}
+
+// A pattern typed as a Linux path is searched on the drive that holds its
+// folder, and the field shows it in that drive form. FALSE when it was
+// refused (and said why).
+static BOOL ReadLinuxPattern(HWND hwnd, PSZ pszPattern)
+{
+    if (pszPattern[0] != '/')
+        return TRUE;
+    CHAR szDrive[CCHMAXPATH];
+    APIRET rc = MapLinuxPattern(pszPattern, szDrive, sizeof szDrive);
+    if (rc == NO_ERROR) {
+        strcpy(pszPattern, szDrive);
+        WinSetDlgItemText(hwnd, ID_FINDPATTERN, pszPattern);
+        return TRUE;
+    }
+    CHAR szText[CCHPATTERNFIELD + 200];
+    if (rc == ERROR_FILENAME_EXCED_RANGE)
+        snprintf(szText, sizeof szText, "The pattern is longer than 259 characters in drive form.");
+    else if (rc == ERROR_INVALID_NAME)
+        snprintf(szText, sizeof szText, "%s holds a backslash, which a drive path cannot hold.", pszPattern);
+    else
+        snprintf(szText, sizeof szText,
+                 "The folder of %s does not exist or lies on no drive letter.\nA pattern is a drive path "
+                 "(C:\\DOCS\\*.TXT) or a Linux path of a folder on a drive (/home/me/*.txt).",
+                 pszPattern);
+    MsgError(hwnd, SZ_TITLE, szText);
+    return FALSE;
 }
 
 static VOID StartSearch(HWND hwnd)
@@ -513,6 +584,8 @@ static VOID StartSearch(HWND hwnd)
         MsgError(hwnd, SZ_TITLE, "The pattern is longer than 259 characters.");
         return;
     }
+    if (!ReadLinuxPattern(hwnd, szPattern))
+        return;
     strcpy(findWork, szPattern);
     if (!IsFindPattern(findWork)) {
         MsgError(hwnd, SZ_TITLE, "Must be in the format: drive:\\[path\\]file mask.");
@@ -530,9 +603,11 @@ static VOID StartSearch(HWND hwnd)
     WinSetDlgItemText(hwnd, ID_FINDDIR, " ");
     if (!StartSearchThread(hwnd, findWork, searchSubdirs)) {
         MsgError(hwnd, SZ_TITLE, "The search could not be started.");
-        EndSearch(hwnd);
+        EndSearch(hwnd, " ");
         return;
     }
+    fSearchCancelled = FALSE;
+    fSearchEnded = FALSE;
     cSearchesStarted++;
     fLastThreadClosed = FALSE;
 }
@@ -545,6 +620,7 @@ static VOID CancelSearch(HWND hwnd)
         return;
     }
     fFindRunning = FALSE;
+    fSearchCancelled = TRUE;
     // The thread may be sending to the list: answer it while waiting.
     WinWaitEventSem(hevFindDone, CANCEL_WAIT_MS);
     RedrawList();
@@ -552,23 +628,23 @@ static VOID CancelSearch(HWND hwnd)
 }
 
 // A search thread's closing message.
-static VOID CloseSearch(HWND hwnd)
+static VOID CloseSearch(HWND hwnd, BOOL fFailed)
 {
     BOOL fNewest = FromNewestSearch();
     cSearchesClosed++;
     if (!fNewest)
         return;
     fLastThreadClosed = TRUE;
-    EndSearch(hwnd);
+    EndSearch(hwnd, fSearchCancelled ? SZ_FINDCANCELLED : fFailed ? SZ_FINDFAILED : SZ_FINDFINISHED);
 }
 
 // WM_FINDFAILED: from a thread, or from Cancel for the search it stopped.
 static VOID FailSearch(HWND hwnd, ULONG iCancelled)
 {
     if (iCancelled == 0)
-        CloseSearch(hwnd);
+        CloseSearch(hwnd, TRUE);
     else if (iCancelled == cSearchesStarted)
-        EndSearch(hwnd);
+        EndSearch(hwnd, SZ_FINDCANCELLED);
 }
 
 static VOID ShowProgress(HWND hwnd, ULONG cFiles, ULONG cbFiles)
@@ -584,7 +660,7 @@ static VOID ShowProgress(HWND hwnd, ULONG cFiles, ULONG cbFiles)
 
 static VOID ShowDirectory(HWND hwnd, PSZ pszDir)
 {
-    if (FromNewestSearch())
+    if (FromNewestSearch() && !fSearchEnded)
         WinSetDlgItemText(hwnd, ID_FINDDIR, pszDir);
     free(pszDir);
 }
@@ -606,7 +682,7 @@ MRESULT EXPENTRY FindFilesDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             SetDefaultButton(hwnd, DID_OK);
         return 0;
     case WM_FINDDONE:
-        CloseSearch(hwnd);
+        CloseSearch(hwnd, FALSE);
         return 0;
     case WM_FINDFAILED:
         FailSearch(hwnd, LONGFROMMP(mp1));

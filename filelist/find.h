@@ -31,6 +31,13 @@ extern std::atomic<HWND> hwndFindDlg; // the Find Files dialog while it is up
 // TRUE when a pattern has the form drive, colon, backslash, ...
 BOOL IsFindPattern(PCSZ pszPattern);
 
+// The drive form of a pattern given as an absolute Linux path: its folder on
+// the drive that holds it (DosQueryDriveFolder), then the mask as typed;
+// /tmp/x/*.txt gives Z:\tmp\x\*.txt when z: stands for /. The errors of
+// DosQueryDriveFolder, ERROR_INVALID_NAME for a mask holding a backslash,
+// ERROR_FILENAME_EXCED_RANGE for a result over 259 bytes.
+APIRET MapLinuxPattern(PCSZ pszLinux, PSZ pszPattern, ULONG cbPattern);
+
 // Command 608: the Find Files dialog, modal to the main window.
 VOID FindFiles(HWND hwndClient);
 MRESULT EXPENTRY FindFilesDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

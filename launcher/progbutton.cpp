@@ -57,11 +57,13 @@ static PCSZ SessionName(USHORT idSession)
     }
 }
 
-// The buttons look alike but for their icons: resting the pointer on one
-// names its program.
+// The buttons look alike but for their icons: the button's text, which an
+// icon button does not show, names its program for screen readers, and
+// resting the pointer on it shows the title and the session kind.
 VOID SetButtonTip(PPROGENTRY pEntry)
 {
     PCSZ pszTitle = *pEntry->pszTitle ? pEntry->pszTitle : pEntry->pszExe;
+    WinSetWindowText(pEntry->hwndButton, pszTitle);
     PCSZ pszSession = SessionName(pEntry->idSession);
     size_t cb = strlen(pszTitle) + strlen(pszSession) + 2;
     PSZ pszTip = (PSZ)malloc(cb);

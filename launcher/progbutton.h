@@ -12,8 +12,8 @@
 HWND CreateProgramButton(HWND hwndParent, USHORT id, PCSZ pszPath, HPOINTER hptr);
 // Gives the button the icon hptr or, when that is 0, the icon of pszPath.
 BOOL SetButtonIcon(HWND hwndButton, PCSZ pszPath, HPOINTER hptr);
-// The button's tooltip: the entry's title (its program when it has none)
-// and its session kind.
+// Names the entry's button by its title (its program when it has none) and
+// gives it a tooltip with the title and the session kind.
 VOID SetButtonTip(PPROGENTRY pEntry);
 // Puts ProgramButtonProc in front of the button's own procedure.
 VOID SubclassProgramButton(HWND hwndButton);

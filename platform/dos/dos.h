@@ -212,6 +212,16 @@ APIRET DosQueryCurrentDisk(PULONG pulDisk, PULONG pulLogical);
 #define ROOT_NOSYSPROGRAMS 2
 APIRET DosQueryRootState(PULONG pulState, PSZ pszText, ULONG cbText);
 
+// This platform's own call: the drive form of an existing folder given by
+// its absolute Linux path, on the drive whose link target is the longest
+// prefix of the folder's real location (/home/ann/x gives H:\x when h:
+// stands for /home/ann and z: for /). ERROR_PATH_NOT_FOUND when the folder
+// does not exist or no drive holds it; ERROR_INVALID_NAME when a name on
+// the way holds a backslash; ERROR_FILENAME_EXCED_RANGE when the drive form
+// would exceed 259 bytes; ERROR_BUFFER_OVERFLOW when it does not fit in
+// cbDrivePath bytes.
+APIRET DosQueryDriveFolder(PCSZ pszLinuxFolder, PSZ pszDrivePath, ULONG cbDrivePath);
+
 // Makes drive ulDisk (A: = 1) current; ERROR_INVALID_DRIVE for a letter
 // without a link in dosdevices/.
 APIRET DosSetDefaultDisk(ULONG ulDisk);

@@ -560,6 +560,22 @@ APIRET DosQueryRootState(PULONG pulState, PSZ pszText, ULONG cbText)
     return NO_ERROR;
 }
 
+APIRET DosQueryDriveFolder(PCSZ pszLinuxFolder, PSZ pszDrivePath, ULONG cbDrivePath)
+{
+    if (!pszLinuxFolder || !pszDrivePath)
+        return ERROR_INVALID_PARAMETER;
+    struct stat st;
+    if (stat(pszLinuxFolder, &st) != 0 || !S_ISDIR(st.st_mode))
+        return ERROR_PATH_NOT_FOUND;
+    auto drive = ToDrivePath(pszLinuxFolder);
+    if (!drive)
+        return drive.error();
+    if (drive->size() >= cbDrivePath)
+        return ERROR_BUFFER_OVERFLOW;
+    memcpy(pszDrivePath, drive->c_str(), drive->size() + 1);
+    return NO_ERROR;
+}
+
 APIRET DosSetDefaultDisk(ULONG ulDisk)
 {
     return DosSystem::Instance().Drives().SetCurrentDisk(ulDisk);

@@ -204,8 +204,14 @@ void ShowContent(Window *w)
     bool image = HasImage(w->style);
     b->setIcon(image ? IconFromHandle(x->hImage) : QIcon());
     ShowIconSize(w);
-    // An image button shows its text only when BS_TEXT asks for both.
-    b->setText(!image || (w->style & BS_TEXT) ? QtMnemonicText(w->text) : QString());
+    // An image button shows its text only when BS_TEXT asks for both;
+    // otherwise its text names it for screen readers and in its tool tip.
+    bool textShown = !image || (w->style & BS_TEXT);
+    b->setText(textShown ? QtMnemonicText(w->text) : QString());
+    QString name = textShown ? QString() : TextWithoutMnemonic(w->text).trimmed();
+    b->setAccessibleName(name);
+    if (!b->property(kExplicitToolTip).toBool())
+        b->setToolTip(name);
 }
 
 void ApplyButtonStyle(Window *w)

@@ -5,6 +5,8 @@
 #include "win/controls.h"
 #include "win/peer.h"
 
+#include <QAbstractItemView>
+
 #include <algorithm>
 #include <cstring>
 
@@ -427,6 +429,18 @@ MRESULT QueryDetailFieldInfo(CnrExtra &c, PFIELDINFO ref, USHORT cmd)
     }
 }
 
+// The container's window text names it and each of its views for screen
+// readers; PM shows no window text of a container.
+static void NameViews(Window *w)
+{
+    if (!w->peer || w->text.empty())
+        return;
+    QString name = QString::fromStdString(w->text);
+    w->peer->setAccessibleName(name);
+    for (QAbstractItemView *view : w->peer->findChildren<QAbstractItemView *>())
+        view->setAccessibleName(name);
+}
+
 MRESULT EXPENTRY ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     Window *w = Lookup(hwnd);
@@ -443,6 +457,7 @@ MRESULT EXPENTRY ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             v->FontChanged();
             v->ApplyViewAttributes();
         }
+        NameViews(w);
         return nullptr;
     case WM_DESTROY:
         if (v)

@@ -201,6 +201,7 @@ void View::Flush()
         structureDirty_ = false;
         selDirty_ = true;
         widthsDirty_ = true;
+        widthsGrow_ = true;
         if (peer_ && active && active->isVisible()) {
             active->doItemsLayout();
             active->verticalScrollBar()->setValue(vscroll);
@@ -209,6 +210,8 @@ void View::Flush()
     }
     if (selDirty_)
         SyncSelection();
+    if (widthsGrow_)
+        GrowWidths();
 }
 
 void View::RowSelection(int row, QItemSelection &sel) const
@@ -252,6 +255,8 @@ void View::EndInsert(PRECORDCORE rec)
     model_->endInsertRows();
     --suppress_;
     widthsDirty_ = true;
+    widthsGrow_ = true;
+    Schedule(kStaleDelayMs);
     if (rec->flRecordAttr & CRA_SELECTED)
         SelectRecord(rec, true);
 }
@@ -617,11 +622,68 @@ void View::ComputeWidths()
         else if (!userSized_.count(fi))
             widths_[fi] = AutoWidth(fi, fm);
     }
+    FitPanes(fm);
 }
 
 void View::ApplyWidths()
 {
     ComputeWidths();
+    ResizeSections();
+}
+
+// Columns sized to their contents grow as records fill the list (a search
+// adding files), so that new records are not cut at widths measured before
+// they came; a column shrinks only when the details are measured afresh.
+void View::GrowWidths()
+{
+    widthsGrow_ = false;
+    if (!peer_ || !Details())
+        return;
+    QFontMetrics fm(peer_->font());
+    auto before = widths_;
+    for (int col = 1; col < model_->columnCount(); ++col) {
+        PFIELDINFO fi = model_->FieldOf(col);
+        if (!fi->cxWidth && !userSized_.count(fi) && !(fi->flData & CFA_INVISIBLE))
+            widths_[fi] = std::max(widths_[fi], AutoWidth(fi, fm));
+    }
+    FitPanes(fm);
+    if (widths_ != before)
+        ResizeSections();
+}
+
+// In each pane the columns sized to their contents give way, widest first,
+// until the pane's columns fit its width, so that one long text does not
+// push the columns after it out of view; a cut cell shows its whole text
+// on hover. No column becomes narrower than its title.
+void View::FitPanes(const QFontMetrics &fm)
+{
+    for (QTableView *pane : {peer_->left, peer_->right}) {
+        if (pane->model() != model_.get() || !pane->isVisible())
+            continue;
+        int room = pane->viewport()->width();
+        std::vector<PFIELDINFO> sized;
+        for (int col = 1; col < model_->columnCount(); ++col) {
+            if (pane->isColumnHidden(col))
+                continue;
+            PFIELDINFO fi = model_->FieldOf(col);
+            if (fi->cxWidth || userSized_.count(fi))
+                room -= widths_[fi];
+            else
+                sized.push_back(fi);
+        }
+        std::sort(sized.begin(), sized.end(), [this](PFIELDINFO a, PFIELDINFO b) { return widths_[a] < widths_[b]; });
+        for (size_t i = 0; i < sized.size(); ++i) {
+            int share = room / int(sized.size() - i);
+            int &cx = widths_[sized[i]];
+            if (cx > share)
+                cx = std::max(share, TitleWidth(sized[i], fm) + 2 * kPad);
+            room -= cx;
+        }
+    }
+}
+
+void View::ResizeSections()
+{
     if (!peer_)
         return;
     applyingWidths_ = true;
@@ -639,13 +701,18 @@ void View::ApplyWidths()
 // does not make its column wider than a share of the view, so that every
 // column stays within reach; the cell shows the whole text as a tooltip and
 // a person can still widen the column.
+int View::TitleWidth(PFIELDINFO fi, const QFontMetrics &fm)
+{
+    if (fi->flTitle & CFA_BITMAPORICON)
+        return kSmallIcon;
+    if (fi->pTitleData)
+        return fm.horizontalAdvance(QString::fromUtf8(static_cast<const char *>(fi->pTitleData)));
+    return 0;
+}
+
 int View::AutoWidth(PFIELDINFO fi, const QFontMetrics &fm)
 {
-    int title = 0;
-    if (fi->flTitle & CFA_BITMAPORICON)
-        title = kSmallIcon;
-    else if (fi->pTitleData)
-        title = fm.horizontalAdvance(QString::fromUtf8(static_cast<const char *>(fi->pTitleData)));
+    int title = TitleWidth(fi, fm);
     int first = 0;
     if (peer_ && peer_->right->model() == model_.get() && peer_->right->isVisible()) {
         QModelIndex top = peer_->right->indexAt(QPoint(0, 0));

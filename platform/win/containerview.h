@@ -204,6 +204,10 @@ private:
     void ApplyColumns();
     void ApplyWidths();
     void ComputeWidths();
+    void ResizeSections();
+    void GrowWidths();
+    void FitPanes(const QFontMetrics &fm);
+    int TitleWidth(PFIELDINFO fi, const QFontMetrics &fm);
     int AutoWidth(PFIELDINFO fi, const QFontMetrics &fm);
     int NaturalSplit();
     void ApplySplitSizes();
@@ -225,6 +229,7 @@ private:
     bool structureDirty_ = false;
     bool selDirty_ = false;
     bool widthsDirty_ = true;
+    bool widthsGrow_ = false; // records came in since the columns last grew to fit
     bool applyingWidths_ = false;
     bool inSelectionHandler_ = false;
     int suppress_ = 0; // selection-model signals of our own making

@@ -6,6 +6,7 @@
 // coordinates, and are owned by it. The Win* calls may come from any thread:
 // the work is carried to the window-system thread, where the rest runs.
 #include "win/dialog.h"
+#include "win/accessible.h"
 
 #include "res/res.h"
 #include "win/frame.h"
@@ -688,6 +689,25 @@ void LinkMnemonics(Window *dlg)
     }
 }
 
+// A static text just before a control in the template labels it, as a
+// screen reader expects of a label: the control takes its text as its
+// name. Buttons and statics carry names of their own.
+void LabelControls(Window *dlg)
+{
+    std::vector<Window *> list = DialogControls(dlg);
+    for (size_t i = 0; i + 1 < list.size(); ++i) {
+        Window *label = list[i], *c = list[i + 1];
+        if (!IsClass(label, WC_STATIC) || (label->style & 0x000f) != SS_TEXT || IsClass(c, WC_STATIC) ||
+            IsClass(c, WC_BUTTON))
+            continue;
+        QString name = TextWithoutMnemonic(label->text).trimmed();
+        if (name.endsWith(u':'))
+            name.chop(1);
+        if (!name.isEmpty())
+            NameForScreenReaders(c->peer, name);
+    }
+}
+
 HWND LoadDialog(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, const RESDLGITEM &item,
                 PVOID pCreateParams, bool show)
 {
@@ -731,6 +751,7 @@ HWND LoadDialog(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
         return NULLHANDLE;
     }
     LinkMnemonics(w);
+    LabelControls(w);
 
     Window *first = NextTabStop(w, nullptr, true);
     HWND hwndFirst = first ? first->hwnd : NULLHANDLE;

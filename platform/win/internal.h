@@ -28,6 +28,10 @@ namespace pm::win {
 
 class MsgQueue;
 
+// The Qt property that marks a tip set by WinSetToolTip, which a control
+// that makes a tip of its own text leaves in place.
+inline constexpr char kExplicitToolTip[] = "pmExplicitToolTip";
+
 // Makes the Qt peer of a new window of a class; parentWidget is the peer of
 // the PM parent (NULL for top-level windows).
 using PeerFactory = std::function<QWidget *(HWND hwnd, QWidget *parentWidget, const CREATESTRUCT &cs)>;
@@ -54,6 +58,16 @@ struct WindowExtra {
     virtual ~WindowExtra() = default;
 };
 
+// A part of a window that the window paints itself, as its program
+// described it: where it lies (PM coordinates of the window), what it is
+// and what it shows.
+struct AccessiblePart {
+    ULONG id = 0;
+    RECTL rcl{};
+    std::string what;
+    std::string text;
+};
+
 // One window. Touched only on the thread that owns its queue, except for
 // the fields read under the system lock (queue, parent) by other threads.
 struct Window {
@@ -75,6 +89,7 @@ struct Window {
     std::unique_ptr<WindowExtra> extra;
     std::map<LONG, PVOID> pointerWords; // WinSetWindowPtr slots
     std::vector<std::pair<ULONG, std::vector<BYTE>>> presParams;
+    std::vector<AccessiblePart> accessibleParts; // by id; see WinSetAccessiblePart
 };
 
 // Sent to a window's procedure chain after QWL_STYLE changed (mp1: the old

@@ -1,6 +1,7 @@
 // Qt peers: painting, mouse and key events of registered-class windows as PM
 // messages, and the events every peer passes on (context menu, F1 help).
 #include "win/peer.h"
+#include "win/accessible.h"
 #include "gpi/ps.h"
 
 #include <QApplication>
@@ -190,6 +191,7 @@ void PaintWindow(HWND hwnd, QWidget *widget, const QRect &rect)
 
 PeerWidget::PeerWidget(HWND hwnd, QWidget *parent) : QWidget(parent), hwnd_(hwnd)
 {
+    InstallAccessibleParts();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(false);

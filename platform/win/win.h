@@ -390,6 +390,14 @@ BOOL WinSetActiveWindow(HWND hwndDesktop, HWND hwnd);
 BOOL WinSetWindowText(HWND hwnd, PCSZ pszText);
 LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCHAR pchBuffer);
 LONG WinQueryWindowTextLength(HWND hwnd);
+
+// This platform's own call: describes to screen readers a part of a window
+// that the window paints itself (a status line, a gauge) as a static text
+// child of the window: prcl places it (window coordinates), pszWhat says
+// what it is and pszText what it shows now. Called again with the same id
+// it changes the part (and tells screen readers when the text changed);
+// a NULL prcl removes it. Only windows of registered classes show parts.
+BOOL WinSetAccessiblePart(HWND hwnd, ULONG id, const RECTL *prcl, PCSZ pszWhat, PCSZ pszText);
 BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt);
 LONG WinQueryClassName(HWND hwnd, LONG cchMax, PCHAR pch);
 

@@ -666,6 +666,8 @@ BOOL WinSetToolTip(HWND hwnd, PCSZ pszText)
         if (!w->peer)
             return FALSE;
         w->peer->setToolTip(text);
+        // Controls that make a tip of their own text leave this one alone.
+        w->peer->setProperty(kExplicitToolTip, !text.isEmpty());
         return TRUE;
     });
 }

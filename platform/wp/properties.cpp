@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QResizeEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -26,6 +27,8 @@
 
 #include <sys/stat.h>
 
+
+#include <algorithm>
 
 namespace pm::wp {
 
@@ -44,12 +47,40 @@ QString Lines(const std::string &text)
     return QStr(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
+// The widest field the notebook grows to for its text, in average
+// characters: a deeper path shows whole in the field's tool tip.
+constexpr int kMaxFieldChars = 64;
+
+// A read-only field at least as wide as its text, up to the limit; while
+// its text does not fit (a deep path, a notebook made narrow) the text
+// shows whole on hover.
+class FieldEdit : public QLineEdit {
+public:
+    explicit FieldEdit(const QString &text) : QLineEdit(text)
+    {
+        setReadOnly(true);
+        setCursorPosition(0);
+        int cxText = TextWidth() + FrameWidth() + fontMetrics().averageCharWidth();
+        setMinimumWidth(std::min(cxText, kMaxFieldChars * fontMetrics().averageCharWidth()));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLineEdit::resizeEvent(event);
+        setToolTip(TextWidth() > width() - FrameWidth() ? text() : QString());
+    }
+
+private:
+    int TextWidth() const { return fontMetrics().horizontalAdvance(text()); }
+    // QLineEdit's own hint is 17 "x" wide plus its margins and frame.
+    int FrameWidth() const { return sizeHint().width() - 17 * fontMetrics().horizontalAdvance(QLatin1Char('x')); }
+};
+
 QLineEdit *Field(const QString &text, const char *name)
 {
-    auto *edit = new QLineEdit(text);
-    edit->setReadOnly(true);
+    auto *edit = new FieldEdit(text);
     edit->setObjectName(QLatin1String(name));
-    edit->setCursorPosition(0);
     return edit;
 }
 

@@ -2,7 +2,12 @@
 // selection style), the selection count through every way records are
 // selected, inserted and removed, the totals, and the column toggle.
 #include "app/layout/mainwin.h"
+
 #include "shell/helpers.h"
+#include "win/internal.h"
+
+#include <QHeaderView>
+#include <QTableView>
 
 #include <cstddef>
 #include <string>
@@ -327,6 +332,55 @@ TEST_F(FileListTest, ColumnWidthIsTheShownWidth)
     Pump(100);
     EXPECT_GT(QueryColumnWidth(hwndList, aColumns[COL_FILE].column), 0);
     EXPECT_EQ(QueryColumnWidth(hwndList, aColumns[COL_ICON].column), 0);
+}
+
+// The pane of the details view that shows a column, and where the column
+// lies in it: its left edge and width in the pane's viewport.
+struct ColumnPlace {
+    QTableView *pane = nullptr;
+    int x = 0, cx = 0;
+};
+
+ColumnPlace PlaceOf(HWND hwndCnr, PFIELDINFO pfi)
+{
+    ColumnPlace place;
+    QWidget *peer = pm::win::Lookup(hwndCnr)->peer;
+    for (QTableView *pane : peer->findChildren<QTableView *>()) {
+        if (!pane->isVisible())
+            continue;
+        for (int col = 0; col < pane->model()->columnCount(); ++col)
+            if (!pane->isColumnHidden(col) &&
+                pane->model()->headerData(col, Qt::Horizontal).toString() ==
+                    QString::fromUtf8(static_cast<const char *>(pfi->pTitleData)))
+                place = {pane, pane->horizontalHeader()->sectionViewportPosition(col),
+                         pane->horizontalHeader()->sectionSize(col)};
+    }
+    return place;
+}
+
+// Columns sized to their contents: a long name does not push the columns
+// after it out of their pane, and columns that fill with records while the
+// list grows (a search) grow with them instead of staying at their titles.
+TEST_F(FileListTest, ColumnsFitTheirRecordsAndALongNameLeavesTheOthersInView)
+{
+    CNRINFO ci{};
+    ci.xVertSplitbar = 400;
+    WinSendMsg(hwndList, CM_SETCNRINFO, &ci, MPFROMLONG(CMA_XVERTSPLITBAR));
+    WinSendMsg(hwndList, CM_INVALIDATEDETAILFIELDINFO, nullptr, nullptr);
+    Pump(50);
+    PFIELDINFO pfiName = aColumns[COL_FILE].column, pfiDir = aColumns[COL_DIRECTORY].column;
+    Add("search-results-of-the-week.txt", 1);
+    ASSERT_TRUE(pmtest::RunUntil([&] {
+        ColumnPlace name = PlaceOf(hwndList, pfiName);
+        return name.pane && name.cx >= name.pane->fontMetrics().horizontalAdvance("search-results-of-the-week.txt");
+    })) << "the name column stays at " << PlaceOf(hwndList, pfiName).cx;
+
+    Add((std::string(132, 'n') + ".txt").c_str(), 1);
+    WinSendMsg(hwndList, CM_INVALIDATEDETAILFIELDINFO, nullptr, nullptr);
+    Pump(50);
+    ColumnPlace dir = PlaceOf(hwndList, pfiDir);
+    ASSERT_NE(dir.pane, nullptr);
+    EXPECT_LE(dir.x + dir.cx, dir.pane->viewport()->width()) << "the Directory column is out of view";
 }
 
 TEST_F(FileListTest, SummaryUpdatesAreSuspendedAndResumed)

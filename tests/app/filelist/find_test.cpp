@@ -46,6 +46,7 @@ TEST(FindPattern, NeedsDriveColonAndBackslash)
 // What the dialog showed when a search had ended.
 struct Outcome {
     std::string count;
+    std::string dir; // the directory line, which says how a search ended
     bool okEnabled = false;
     bool cancelIsDefault = false;
     std::vector<std::string> items; // the pattern's list
@@ -94,6 +95,7 @@ protected:
     {
         Outcome o;
         o.count = Text(hwndDlg, ID_FINDCOUNT);
+        o.dir = Text(hwndDlg, ID_FINDDIR);
         o.okEnabled = WinIsWindowEnabled(WinWindowFromID(hwndDlg, DID_OK));
         o.cancelIsDefault = IsDefault(hwndDlg, DID_CANCEL) && !IsDefault(hwndDlg, DID_OK);
         HWND combo = WinWindowFromID(hwndDlg, ID_FINDPATTERN);
@@ -185,6 +187,7 @@ TEST_F(FindTest, SubdirectoryWalkSkipsDotDirectoriesAndCountsWhatItFinds)
     EXPECT_EQ(SortedPaths(), (std::vector<std::string>{Drive("A.TXT"), Drive("SUB\\D.TXT"),
                                                        Drive("SUB\\DEEP\\E.TXT"), Drive("b.txt")}));
     EXPECT_EQ(outcomes[0].count, "4 files, 16 bytes.");
+    EXPECT_EQ(outcomes[0].dir, "Search finished.");
     EXPECT_TRUE(outcomes[0].okEnabled);
     EXPECT_TRUE(outcomes[0].cancelIsDefault);
     EXPECT_EQ(listFileCount.load(), 4u);
@@ -226,18 +229,107 @@ TEST_F(FindTest, HistoryKeepsOneOfEachPatternMostRecentFirst)
     EXPECT_EQ(std::string(apszFind[1]), c);
     EXPECT_EQ(std::string(apszFind[2]), b);
     EXPECT_STREQ(apszFind[3], "");
-    std::vector<std::string> top(outcomes.back().items.begin(), outcomes.back().items.begin() + 3);
-    EXPECT_EQ(top, (std::vector<std::string>{a, c, b}));
-    EXPECT_EQ(std::count(outcomes.back().items.begin(), outcomes.back().items.end(), a), 1);
+    // The list holds the patterns and no empty rows for the unused slots.
+    EXPECT_EQ(outcomes.back().items, (std::vector<std::string>{a, c, b}));
 
     // The next dialog opens with the latest pattern and the history.
-    std::string opened;
+    Outcome opened;
     pm::test::AnswerNextDialog([&](HWND hwndDlg) {
-        opened = Text(hwndDlg, ID_FINDPATTERN);
+        opened = Read(hwndDlg);
+        opened.count = Text(hwndDlg, ID_FINDPATTERN);
         Press(hwndDlg, DID_CANCEL);
     });
     FindFiles(hwndClient);
-    EXPECT_EQ(opened, a);
+    EXPECT_EQ(opened.count, a);
+    EXPECT_EQ(opened.items, (std::vector<std::string>{a, c, b}));
+}
+
+// A drive letter for a Linux folder (none for an empty target), seen once
+// the drives have read the link.
+void LinkDrive(char letter, const fs::path &target)
+{
+    fs::path link = fs::path(getenv("QUORVANE_ROOT")) / "dosdevices" / (std::string(1, char(letter | 0x20)) + ":");
+    fs::remove(link);
+    if (!target.empty())
+        fs::create_symlink(target, link);
+    ULONG bit = 1u << (letter - 'A');
+    ASSERT_TRUE(pmtest::RunUntil([&] {
+        ULONG disk = 0, map = 0;
+        DosQueryCurrentDisk(&disk, &map);
+        return ((map & bit) != 0) == !target.empty();
+    }));
+}
+
+// "/a/b" as a drive path's folders: "\\a\\b".
+std::string Backslashed(const fs::path &p)
+{
+    std::string s = p.string();
+    std::replace(s.begin(), s.end(), '/', '\\');
+    return s;
+}
+
+TEST_F(FindTest, LinuxPatternsMapToTheDriveThatHoldsTheirFolder)
+{
+    MakeTree();
+    fs::path root = getenv("QUORVANE_ROOT");
+    fs::create_directories(root / "outside");
+    LinkDrive('D', Linux("SUB"));
+    struct Case {
+        std::string linux;
+        APIRET rc;
+        std::string drive;
+    } cases[] = {
+        {Linux("*.TXT").string(), NO_ERROR, Drive("*.TXT")},  // c: is longer than z: (/)
+        {Linux("SUB/*.txt").string(), NO_ERROR, "D:\\*.txt"}, // d: is longer than c:
+        {Linux("SUB/DEEP/*").string(), NO_ERROR, "D:\\DEEP\\*"},
+        {Linux("SUB/").string(), NO_ERROR, "D:\\"}, // an empty mask, as C:\ has
+        {Linux("SUB/../*.DOC").string(), NO_ERROR, Drive("*.DOC")},
+        {"/*.x", NO_ERROR, "Z:\\*.x"},
+        {(root / "outside/*.txt").string(), NO_ERROR, "Z:" + Backslashed(root / "outside") + "\\*.txt"},
+        {Linux("NOSUCH/*.TXT").string(), ERROR_PATH_NOT_FOUND, ""},
+        {Linux("A.TXT/*").string(), ERROR_PATH_NOT_FOUND, ""}, // a file is no folder
+        {Linux("SUB/a\\b*.TXT").string(), ERROR_INVALID_NAME, ""},
+        {Linux("SUB/" + std::string(257, '*')).string(), ERROR_FILENAME_EXCED_RANGE, ""},
+    };
+    for (const Case &c : cases) {
+        CHAR sz[CCHMAXPATH] = "";
+        EXPECT_EQ(MapLinuxPattern(c.linux.c_str(), sz, sizeof sz), c.rc) << c.linux;
+        EXPECT_EQ(std::string(sz), c.drive) << c.linux;
+    }
+
+    // Without z: the root's own folders lie on no drive.
+    LinkDrive('Z', {});
+    CHAR sz[CCHMAXPATH] = "";
+    EXPECT_EQ(MapLinuxPattern((root / "outside/*.txt").c_str(), sz, sizeof sz), ERROR_PATH_NOT_FOUND);
+    LinkDrive('Z', "/");
+    LinkDrive('D', {});
+}
+
+TEST_F(FindTest, ALinuxPatternIsSearchedAndShownInDriveForm)
+{
+    MakeTree();
+    std::vector<Outcome> outcomes = Search({Linux("SUB/*.TXT").string()});
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(SortedPaths(), (std::vector<std::string>{Drive("SUB\\D.TXT"), Drive("SUB\\DEEP\\E.TXT")}));
+    EXPECT_EQ(outcomes[0].items, std::vector<std::string>{Drive("SUB\\*.TXT")});
+    EXPECT_STREQ(findPattern, Drive("SUB\\*.TXT").c_str());
+    std::string shown;
+    pm::test::AnswerNextDialog([&](HWND hwndDlg) {
+        shown = Text(hwndDlg, ID_FINDPATTERN);
+        Press(hwndDlg, DID_CANCEL);
+    });
+    FindFiles(hwndClient);
+    EXPECT_EQ(shown, Drive("SUB\\*.TXT"));
+
+    // A folder that is not there is named, and nothing starts.
+    AnswerBoxes(1);
+    outcomes = Search({Linux("NOSUCH/*.TXT").string()});
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find(Linux("NOSUCH/*.TXT").string() + " does not exist"), std::string::npos)
+        << Messages()[0];
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].count, " ");
+    EXPECT_EQ(apszFind[1][0], '\0');
 }
 
 TEST_F(FindTest, AppendKeepsTheListAndDuplicatesOtherwiseItIsCleared)
@@ -262,6 +354,7 @@ TEST_F(FindTest, ADirectoryThatCannotBeEnteredEndsTheSearch)
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_TRUE(outcomes[0].okEnabled);
     EXPECT_TRUE(outcomes[0].cancelIsDefault);
+    EXPECT_EQ(outcomes[0].dir, "Search stopped by an error.");
     EXPECT_TRUE(Paths().empty());
 }
 
@@ -434,6 +527,7 @@ TEST_F(FindTest, CancelStopsTheSearchAndKeepsWhatWasFound)
     ASSERT_TRUE(seen.closed);
     EXPECT_TRUE(SlowListAfter20::runningAtCancel);
     EXPECT_TRUE(seen.afterCancel.okEnabled);
+    EXPECT_EQ(seen.afterCancel.dir, "Search cancelled.");
     ULONG found = ULONG(Paths().size());
     EXPECT_GE(found, 20u);
     EXPECT_LT(found, 3000u);

@@ -10,10 +10,15 @@
 #include "status/testhooks.h"
 #include "win/internal.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QPalette>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -258,6 +263,85 @@ TEST_F(StatusTest, ADiskWithoutSpaceShowsAnEmptyGraphAndADash)
                        rclDiskGraph.yTop - 9};
         EXPECT_EQ(ColoursIn(img, inner).size(), 1u) << "no boxes on disk " << disk;
     }
+}
+
+// WCAG contrast of two colours: (lighter + 0.05) / (darker + 0.05) of
+// their relative luminances.
+double Contrast(QRgb a, QRgb b)
+{
+    auto luminance = [](QRgb c) {
+        auto channel = [](int v) {
+            double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour most pixels of a rectangle have: a panel's or a box's face.
+QRgb FaceIn(const QImage &img, RECTL rcl)
+{
+    std::map<QRgb, int> counts;
+    for (LONG y = rcl.yBottom; y < rcl.yTop; ++y)
+        for (LONG x = rcl.xLeft; x < rcl.xRight; ++x)
+            counts[img.pixel(x, img.height() - 1 - y)]++;
+    return std::max_element(counts.begin(), counts.end(),
+                            [](const auto &a, const auto &b) { return a.second < b.second; })->first;
+}
+
+// A desktop with a dark palette, as a dark theme gives it.
+QPalette DarkPalette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    p.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    p.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    p.setColor(QPalette::Light, QColor(0x50, 0x50, 0x50));
+    p.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x18));
+    return p;
+}
+
+// The text of every panel stands out from its face, and the graph's used
+// and free parts from each other, on a light desktop and on a dark one.
+TEST_F(StatusTest, PanelColoursKeepTheirContrastInLightAndDarkPalettes)
+{
+    const QPalette light = QApplication::palette();
+    HPS hps = WinGetPS(hwndClient);
+    FONTMETRICS fm;
+    GpiQueryFontMetrics(hps, sizeof fm, &fm);
+    WinReleasePS(hps);
+    LONG dy = fm.lMaxBaselineExt / 4 + 1;
+    for (const auto &[name, palette] : {std::pair{"light", light}, std::pair{"dark", DarkPalette()}}) {
+        QApplication::setPalette(palette);
+        ulDiskTotalK = 1000;
+        ulDiskFreeK = 500;
+        strcpy(szMonitorText, "C:\\WATCHED.LOG : 1,234");
+        WinInvalidateRect(hwndClient, NULL, TRUE);
+        WinUpdateWindow(hwndClient);
+        QImage img = Grab();
+        for (const RECTL *prcl : {&rclSummary, &rclDateTime, &rclDiskUsage, &rclMonitor}) {
+            RECTL inner = {prcl->xLeft + 2 * fm.lAveCharWidth, prcl->yBottom + dy,
+                           prcl->xRight - 2 * fm.lAveCharWidth, prcl->yTop - dy};
+            QRgb face = FaceIn(img, inner);
+            double best = 1;
+            for (QRgb c : ColoursIn(img, inner))
+                best = std::max(best, Contrast(c, face));
+            EXPECT_GE(best, 4.5) << name << " palette, panel at y " << prcl->yBottom;
+        }
+        // The bottom row of each box, below its edges.
+        LONG h = winfo.fattrsList.lMaxBaselineExt / 2, y = rclDiskGraph.yBottom + h;
+        LONG xSplit = (rclDiskGraph.xRight - h) / 2;
+        QRgb used = FaceIn(img, {h + 2 * fm.lAveCharWidth, y, xSplit - 2 * fm.lAveCharWidth, y + 1});
+        QRgb free = FaceIn(img, {xSplit + 2 * fm.lAveCharWidth, y, rclDiskGraph.xRight - h - 2 * fm.lAveCharWidth,
+                                 y + 1});
+        EXPECT_GE(Contrast(used, free), 3.0) << name << " palette: used and free parts of the graph";
+    }
+    QApplication::setPalette(light);
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "wp/wp.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -250,6 +251,39 @@ TEST_F(WorkplaceTest, SettingsShowTheFilesPropertiesAndAnnotations)
     for (QWidget *w : QApplication::topLevelWidgets())
         open += w->objectName() == "quorvane-properties" && w->isVisible();
     EXPECT_EQ(open, 1) << "a second request raises the open notebook";
+}
+
+// Every field of the General page shows its text whole: the dates and the
+// other short texts fit, and a path too long for the notebook's width is
+// there whole on hover.
+TEST_F(WorkplaceTest, SettingsFieldsFitTheirTextOrShowItWholeOnHover)
+{
+    UseTestDirs();
+    std::string name = std::string(132, 'n') + ".txt"; // 136 characters
+    std::string file = root.c + "/" + name;
+    testroot::WriteFile(file, "12345");
+    ASSERT_TRUE(WinSetObjectData(WinQueryObject(("C:\\" + name).c_str()), "OPEN=SETTINGS"));
+    QWidget *notebook = Notebook(file);
+    ASSERT_NE(notebook, nullptr);
+    // As the notebook opens, and made as narrow as a small screen makes it.
+    for (int cx : {0, 260}) {
+        if (cx)
+            notebook->resize(std::max(cx, notebook->minimumSizeHint().width()), notebook->height());
+        notebook->layout()->activate();
+        int cut = 0;
+        for (const char *field : {"name", "folder", "linuxpath", "size", "created", "modified", "accessed",
+                                  "owner", "permissions"}) {
+            auto *edit = notebook->findChild<QLineEdit *>(field);
+            ASSERT_NE(edit, nullptr) << field;
+            int cxShown =
+                edit->width() - (edit->sizeHint().width() - 17 * edit->fontMetrics().horizontalAdvance('x'));
+            bool fits = edit->fontMetrics().horizontalAdvance(edit->text()) <= cxShown;
+            EXPECT_TRUE(fits || edit->toolTip() == edit->text()) << field << ": " << edit->text().toStdString();
+            cut += !fits;
+        }
+        EXPECT_GT(cut, 0) << "the 136-character name does not fit";
+    }
+    notebook->close();
 }
 
 // What the file list shows, the notebook shows: a desktop copy that differs
