@@ -80,13 +80,15 @@ echo "$PROGRAM: no image editor or viewer found" >&2
 exit 127
 )";
 
+// Constant-initialized: the program's start-up code can reach this table
+// (through the drives) before any dynamic initialization has run.
 struct SystemProgram {
     const char *name;
     const char *body;
-    std::vector<std::string> icons;
+    const char *icons[3]; // best first; unused places are null
 };
 
-const SystemProgram kPrograms[] = {
+constexpr SystemProgram kPrograms[] = {
     {"CMD.EXE", kCmd, {"utilities-terminal", "terminal", "xterm"}},
     {"E.EXE", kEditor, {"accessories-text-editor", "text-editor", "text-x-generic"}},
     {"ICONEDIT.EXE", kIconEditor, {"applications-graphics", "image-x-generic"}},
@@ -138,8 +140,13 @@ int Install(const std::string &folder, const SystemProgram &program)
 std::vector<std::string> SystemProgramIcons(std::string_view name)
 {
     for (const SystemProgram &program : kPrograms)
-        if (std::string_view(program.name).size() == name.size() && strncasecmp(program.name, name.data(), name.size()) == 0)
-            return program.icons;
+        if (std::string_view(program.name).size() == name.size() && strncasecmp(program.name, name.data(), name.size()) == 0) {
+            std::vector<std::string> icons;
+            for (const char *icon : program.icons)
+                if (icon)
+                    icons.emplace_back(icon);
+            return icons;
+        }
     return {};
 }
 

@@ -95,6 +95,7 @@ View::View(CnrExtra &c, CnrPeer *peer)
             if (!fi)
                 return;
             widths_[fi] = size;
+            fitted_.erase(fi);
             userSized_.insert(fi);
             applyingWidths_ = true;
             for (QTableView *pane : {peer_->left, peer_->right})
@@ -309,6 +310,7 @@ void View::EndRemoveColumn()
 void View::ColumnFreed(PFIELDINFO fi)
 {
     widths_.erase(fi);
+    fitted_.erase(fi);
     userSized_.erase(fi);
 }
 
@@ -640,14 +642,14 @@ void View::GrowWidths()
     if (!peer_ || !Details())
         return;
     QFontMetrics fm(peer_->font());
-    auto before = widths_;
+    auto before = fitted_;
     for (int col = 1; col < model_->columnCount(); ++col) {
         PFIELDINFO fi = model_->FieldOf(col);
         if (!fi->cxWidth && !userSized_.count(fi) && !(fi->flData & CFA_INVISIBLE))
             widths_[fi] = std::max(widths_[fi], AutoWidth(fi, fm));
     }
     FitPanes(fm);
-    if (widths_ != before)
+    if (fitted_ != before)
         ResizeSections();
 }
 
@@ -657,6 +659,7 @@ void View::GrowWidths()
 // on hover. No column becomes narrower than its title.
 void View::FitPanes(const QFontMetrics &fm)
 {
+    fitted_ = widths_;
     for (QTableView *pane : {peer_->left, peer_->right}) {
         if (pane->model() != model_.get() || !pane->isVisible())
             continue;
@@ -667,14 +670,14 @@ void View::FitPanes(const QFontMetrics &fm)
                 continue;
             PFIELDINFO fi = model_->FieldOf(col);
             if (fi->cxWidth || userSized_.count(fi))
-                room -= widths_[fi];
+                room -= fitted_[fi];
             else
                 sized.push_back(fi);
         }
-        std::sort(sized.begin(), sized.end(), [this](PFIELDINFO a, PFIELDINFO b) { return widths_[a] < widths_[b]; });
+        std::sort(sized.begin(), sized.end(), [this](PFIELDINFO a, PFIELDINFO b) { return fitted_[a] < fitted_[b]; });
         for (size_t i = 0; i < sized.size(); ++i) {
             int share = room / int(sized.size() - i);
-            int &cx = widths_[sized[i]];
+            int &cx = fitted_[sized[i]];
             if (cx > share)
                 cx = std::max(share, TitleWidth(sized[i], fm) + 2 * kPad);
             room -= cx;
@@ -690,8 +693,11 @@ void View::ResizeSections()
     for (QTableView *t : {peer_->left, peer_->right}) {
         if (t->model() != model_.get())
             continue;
-        for (int col = 1; col < model_->columnCount(); ++col)
-            t->horizontalHeader()->resizeSection(col, widths_[model_->FieldOf(col)]);
+        for (int col = 1; col < model_->columnCount(); ++col) {
+            PFIELDINFO fi = model_->FieldOf(col);
+            auto shown = fitted_.find(fi);
+            t->horizontalHeader()->resizeSection(col, shown != fitted_.end() ? shown->second : widths_[fi]);
+        }
     }
     applyingWidths_ = false;
 }

@@ -234,7 +234,11 @@ private:
     bool inSelectionHandler_ = false;
     int suppress_ = 0; // selection-model signals of our own making
     int rowHeight_ = 18;
+    // Each column's own width (what CMA_FIELDWIDTH reports, and what a
+    // printed page starts from), and the width it is shown at, given way
+    // to keep its pane's columns in view.
     std::unordered_map<PFIELDINFO, int> widths_;
+    std::unordered_map<PFIELDINFO, int> fitted_;
     std::unordered_set<PFIELDINFO> userSized_;
 };
 

@@ -248,6 +248,9 @@ TEST_F(FindTest, HistoryKeepsOneOfEachPatternMostRecentFirst)
 // the drives have read the link.
 void LinkDrive(char letter, const fs::path &target)
 {
+    // The root's drive links are there once the drives have been read.
+    ULONG diskNow = 0, mapNow = 0;
+    DosQueryCurrentDisk(&diskNow, &mapNow);
     fs::path link = fs::path(getenv("QUORVANE_ROOT")) / "dosdevices" / (std::string(1, char(letter | 0x20)) + ":");
     fs::remove(link);
     if (!target.empty())
