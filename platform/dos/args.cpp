@@ -20,6 +20,7 @@ void TranslateArguments(int argc, char **argv, char **)
         if (!argv[i] || arg == argv[i])
             continue;
         translated.push_back(std::move(arg));
+        pm::dos::RememberTranslatedArgument(argv[i], translated.back().data());
         argv[i] = translated.back().data();
     }
 }

@@ -524,6 +524,29 @@ std::string ArgumentInDriveForm(const char *arg)
     return drive ? *drive : std::string(arg);
 }
 
+namespace {
+
+std::vector<std::pair<const char *, const char *>> &TranslatedArguments()
+{
+    static std::vector<std::pair<const char *, const char *>> translated;
+    return translated;
+}
+
+} // namespace
+
+void RememberTranslatedArgument(const char *given, const char *translated)
+{
+    TranslatedArguments().emplace_back(given, translated);
+}
+
+const char *ArgumentAsGiven(const char *arg)
+{
+    for (const auto &[given, translated] : TranslatedArguments())
+        if (std::strcmp(translated, arg) == 0)
+            return given;
+    return arg;
+}
+
 void ResetForTests()
 {
     DosSystem::Instance().Drives().Reset();

@@ -70,6 +70,12 @@ Result<std::string> ToDrivePath(std::string_view linuxPath);
 // for the program to refuse, never as the Linux path that it would take
 // for a path on its current drive.
 std::string ArgumentInDriveForm(const char *arg);
+// Notes that start-up replaced the argument given by its drive form
+// translated; both live as long as the process.
+void RememberTranslatedArgument(const char *given, const char *translated);
+// The argument as the command line gave it, for one start-up put in drive
+// form (the window system's options take their values as given); else arg.
+const char *ArgumentAsGiven(const char *arg);
 
 // For tests only: forgets the root, the drives and the current drive and
 // directories, so that the next call reads $QUORVANE_ROOT again. Open file

@@ -1,6 +1,7 @@
 // The window system's one process-wide object: handles, classes, queues and
 // the Qt application, plus anchor blocks, the default window procedure and
 // subclassing.
+#include "dos/drives.h"
 #include "win/frame.h"
 #include "win/internal.h"
 #include "win/peer.h"
@@ -216,7 +217,7 @@ VOID WinTakeSystemOptions(int *pargc, char **argv)
         if (std::strcmp(OptionName(argv[i]), "platform") == 0)
             taken.platformNamed = true;
         for (int k = 0; k < n; ++k)
-            taken.words.emplace_back(argv[i++]);
+            taken.words.emplace_back(pm::dos::ArgumentAsGiven(argv[i++]));
     }
     *pargc = kept;
     argv[kept] = nullptr;

@@ -27,7 +27,7 @@ for size in 16 22 24 32 48 64; do
 done
 
 desktop-file-validate "$share/applications/quorvane.desktop"
-grep -qx 'Exec=quorvane %f' "$share/applications/quorvane.desktop"
+grep -qx 'Exec=quorvane -- %f' "$share/applications/quorvane.desktop"
 xmllint --noout "$share/mime/packages/quorvane.xml"
 # The prefix's own MIME database, built at install: the magic and the glob.
 grep -aq 'Tarnwick' "$share/mime/magic" || { echo "the MIME magic lacks Tarnwick" >&2; exit 1; }

@@ -3,12 +3,14 @@
 // process of its own, so the Qt application is made here, from the options.
 #include "os2.h"
 
+#include "dos/drives.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QStyle>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -54,12 +56,18 @@ TEST(SystemOptions, TakenOptionsReachQtWhenTheWindowSystemStarts)
     unsetenv("QT_QPA_PLATFORM");
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    EXPECT_EQ(Left({"q", "-platform", "offscreen", "-style", "fusion", "-reverse", "list.twk"}),
+    // Start-up gives an existing Linux path in drive form; Qt takes the
+    // style sheet's path as it was given.
+    std::string sheet = testing::TempDir() + "options_test.qss";
+    std::ofstream(sheet) << "QWidget { color: red; }\n";
+    std::string driveForm = "Z:\\sheet.qss";
+    pm::dos::RememberTranslatedArgument(sheet.c_str(), driveForm.c_str());
+    EXPECT_EQ(Left({"q", "-platform", "offscreen", "-reverse", "-stylesheet", driveForm, "list.twk"}),
               (std::vector<std::string>{"q", "list.twk"}));
     ASSERT_NE(WinInitialize(0), NULLHANDLE);
     EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
-    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
     EXPECT_EQ(QApplication::layoutDirection(), Qt::RightToLeft);
+    EXPECT_TRUE(qApp->styleSheet().contains(QString::fromStdString(sheet))) << qApp->styleSheet().toStdString();
 }
 
 } // namespace
