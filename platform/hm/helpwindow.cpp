@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QPushButton>
 #include <QShortcut>
@@ -86,6 +87,15 @@ void HelpWindow::PlaceBeside(QWidget *asking)
     winId();
     windowHandle()->setTransientParent(asking ? asking->windowHandle() : nullptr);
     setGeometry(pm::win::BesideOf(asking, size()));
+}
+
+// Escape puts the help away, as it closes a dialog.
+void HelpWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        hide();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void HelpWindow::SetTitle(const std::string &title)

@@ -34,6 +34,9 @@ public:
 
     QTextBrowser *Browser() const { return browser_; }
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void PlaceBeside(QWidget *asking);
 

@@ -66,15 +66,29 @@ QRect BesideOf(const QWidget *ownerWindow, QSize size)
         return CentredOn(ownerWindow, size);
     QMargins frame = FrameMargins(ownerWindow);
     QRect owner = ownerWindow->frameGeometry();
-    QRect avail = AvailableArea(owner);
     QRect r(QPoint(0, 0), size);
     r.moveCenter(owner.center());
     int cxOuter = size.width() + frame.left() + frame.right();
-    if (owner.right() + cxOuter < avail.right())
-        r.moveLeft(owner.right() + 1 + frame.left());
-    else if (owner.left() - cxOuter >= avail.left())
-        r.moveLeft(owner.left() - cxOuter + frame.left());
-    return OnScreen(r, frame);
+    int cyOuter = size.height() + frame.top() + frame.bottom();
+    // Right of it, left of it, below it, above it; where none has room,
+    // against the screen's edge where it covers the least of the owner.
+    QRect right = r, left = r, below = r, above = r;
+    right.moveLeft(owner.right() + 1 + frame.left());
+    left.moveLeft(owner.left() - cxOuter + frame.left());
+    below.moveTop(owner.bottom() + 1 + frame.top());
+    above.moveTop(owner.top() - cyOuter + frame.top());
+    QRect best;
+    long covered = -1;
+    for (const QRect &place : {right, left, below, above}) {
+        QRect shown = OnScreen(place, frame);
+        QRect overlap = shown.marginsAdded(frame).intersected(owner);
+        long area = overlap.isEmpty() ? 0 : long(overlap.width()) * overlap.height();
+        if (covered < 0 || area < covered) {
+            best = shown;
+            covered = area;
+        }
+    }
+    return best;
 }
 
 RECTL DesktopRect(const QRect &r)

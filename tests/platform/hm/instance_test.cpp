@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <QTextBrowser>
 #include <QThread>
 #include <QUrl>
@@ -178,6 +179,12 @@ TEST_F(HmInstance, DisplayHelpShowsThePanelByIdOrNameInOneReusedWindow)
     EXPECT_EQ(QueryHelpWindow(help)->windowTitle, "Other title");
 
     Send(HM_DISMISS_WINDOW);
+    EXPECT_FALSE(QueryHelpWindow(help)->visible);
+
+    // Escape closes it, as it closes any other window of the program.
+    Send(HM_DISPLAY_HELP, MPFROMSHORT(300), MPFROMSHORT(HM_RESOURCEID));
+    ASSERT_TRUE(QueryHelpWindow(help)->visible);
+    QTest::keyClick(Child<QTextBrowser>("page"), Qt::Key_Escape);
     EXPECT_FALSE(QueryHelpWindow(help)->visible);
 }
 

@@ -3,6 +3,11 @@
 #include "pmtest.h"
 
 #include "win/internal.h"
+#include "win/placement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 
 #include <string>
 #include <vector>
@@ -209,3 +214,37 @@ TEST_F(WindowTest, FrameButtonsAndSizingFollowTheFrameFlags)
 }
 
 } // namespace
+
+// A window shown beside its owner (the help window beside the dialog that
+// asked) takes the room beside it, and where the screen has none, covers
+// as little of the owner as it can, on screen.
+TEST(Placement, BesideTheOwnerOrCoveringTheLeastOfIt)
+{
+    pmtest::StartWindowSystem();
+    QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    const QSize help(avail.width() * 7 / 10, avail.height() * 8 / 10);
+    struct Case {
+        QRect at;
+        bool roomBeside;
+    } cases[] = {
+        {QRect(avail.left(), avail.top(), avail.width() / 4, avail.height() / 5), true},
+        {QRect(avail.center().x() - avail.width() / 4, avail.center().y() - avail.height() / 10, avail.width() / 2,
+               avail.height() / 5),
+         false},
+    };
+    for (const Case &c : cases) {
+        owner.show();
+        owner.setGeometry(c.at);
+        ASSERT_TRUE(pmtest::RunUntil([&] { return owner.isVisible(); }));
+        QRect at = owner.frameGeometry();
+        QRect r = pm::win::BesideOf(&owner, help);
+        EXPECT_TRUE(avail.contains(r)) << "off screen";
+        QRect overlap = r.intersected(at);
+        if (c.roomBeside)
+            EXPECT_TRUE(overlap.isEmpty());
+        else
+            EXPECT_LT(overlap.width() * overlap.height(), at.width() * at.height()) << "the owner is wholly covered";
+        owner.hide();
+    }
+}
