@@ -665,6 +665,16 @@ static VOID ShowDirectory(HWND hwnd, PSZ pszDir)
     free(pszDir);
 }
 
+// Directory copies the search thread posted that the dialog will not show:
+// a search cut short by the program's end leaves some in the queue. Posts
+// after the dialog is gone fail, and the thread frees their copies.
+static VOID FreePendingDirectories(HWND hwnd)
+{
+    QMSG qmsg;
+    while (WinPeekMsg(hab, &qmsg, hwnd, WM_FINDDIR, WM_FINDDIR, PM_REMOVE))
+        free(qmsg.mp1);
+}
+
 MRESULT EXPENTRY FindFilesDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
@@ -693,6 +703,9 @@ MRESULT EXPENTRY FindFilesDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_FINDPROGRESS:
         ShowProgress(hwnd, LONGFROMMP(mp1), LONGFROMMP(mp2));
         return 0;
+    case WM_DESTROY:
+        FreePendingDirectories(hwnd);
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
     default:
         // WM_HELP among them: the help manager shows the pattern field's own
         // panel from the dialog's help subtable, the dialog's for the rest.
