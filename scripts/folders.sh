@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Prints which folder includes which (one line an edge, with the number of
-# #include lines behind it), then every pair of folders that reach each other
-# and every include that the floor table below forbids. Exits 1 when there is
-# a cycle or a forbidden include.
+# #include lines behind it), then the knots of folders that reach each other
+# through their includes, the pairs that include each other, and every
+# include that the floor table below forbids. Exits 1 when there is any.
 # Usage: scripts/folders.sh [--quiet]   (--quiet prints only the faults)
 set -euo pipefail
 cd "$(dirname "$0")/.."
