@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     attr locales
     samba smbclient
-    libxcb1-dev xvfb xauth xdotool x11-utils imagemagick
+    libxcb1-dev xvfb xauth xdotool x11-utils imagemagick openbox
     adwaita-icon-theme hicolor-icon-theme fonts-dejavu-core
     shared-mime-info libqt6svg6
     libcups2-dev cups cups-bsd printer-driver-cups-pdf poppler-utils

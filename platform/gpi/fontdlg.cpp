@@ -39,7 +39,7 @@ QWidget *MakeFontDialog(HWND, QWidget *, const CREATESTRUCT &cs)
     Window *owner = TopLevelOf(Lookup(cs.hwndOwner));
     QWidget *parent = owner && owner->peer ? owner->peer->window() : nullptr;
     auto *dlg = new QFontDialog(parent);
-    dlg->setWindowFlags(kQtDialogFlags);
+    MakeQtDialogFrame(dlg);
     dlg->setOption(QFontDialog::DontUseNativeDialog);
     return dlg;
 }

@@ -32,7 +32,9 @@ QWidget *MakeJobDialog(HWND, QWidget *, const CREATESTRUCT &cs)
 {
     Window *owner = TopLevelOf(Lookup(cs.hwndOwner));
     QWidget *parent = owner && owner->peer ? owner->peer->window() : nullptr;
-    return new QDialog(parent, kQtDialogFlags);
+    auto *dlg = new QDialog(parent);
+    MakeQtDialogFrame(dlg);
+    return dlg;
 }
 
 void EnsureClass()

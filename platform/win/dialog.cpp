@@ -226,6 +226,13 @@ MRESULT NotifyOwner(Window *w, USHORT usCode)
     return WinSendMsg(w->owner, WM_CONTROL, MPFROM2SHORT(w->id, usCode), MPFROMHWND(w->hwnd));
 }
 
+void MakeQtDialogFrame(QWidget *dialog)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint);
+    KeepOfferedStates(dialog);
+}
+
 bool PassKeyToDialog(Window *control, const QKeyEvent *ke)
 {
     Window *dlg = DialogOf(control);

@@ -96,11 +96,10 @@ bool PassKeyToDialog(Window *control, const QKeyEvent *ke);
 // typed (static.cpp).
 void SetStaticBuddy(HWND hwndStatic, HWND hwndTarget);
 
-// The frame of the platform's own Qt dialogs (file, font and job
-// properties): a title bar with a close button, as a PM dialog with a
-// system menu has; no minimise or maximise.
-inline constexpr Qt::WindowFlags kQtDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+// Gives one of the platform's own Qt dialogs (file, font and job
+// properties) the frame of a PM dialog with a system menu: a title bar with
+// a close button, no minimise or maximise.
+void MakeQtDialogFrame(QWidget *dialog);
 
 // ---------------------------------------------------------------------------
 // Modal runs

@@ -296,8 +296,9 @@ protected:
 // thread only, as every Qt widget.
 class FileDialog : public QFileDialog {
 public:
-    FileDialog(HWND hwnd, QWidget *parent) : QFileDialog(parent, kQtDialogFlags), hwnd_(hwnd)
+    FileDialog(HWND hwnd, QWidget *parent) : QFileDialog(parent), hwnd_(hwnd)
     {
+        MakeQtDialogFrame(this);
         // Before anything else: the options and contents set below go to
         // Qt's own widgets, not to a desktop portal.
         setOption(QFileDialog::DontUseNativeDialog);

@@ -96,6 +96,7 @@ FrameWidget::FrameWidget(HWND hwnd, QWidget *ownerWindow, Qt::WindowFlags flags)
 {
     // Drags over the frame go to the PM window under the pointer.
     pm::drg::WatchDrops(this);
+    KeepOfferedStates(this);
 }
 
 void FrameWidget::resizeEvent(QResizeEvent *event)
@@ -119,6 +120,57 @@ void FrameWidget::moveEvent(QMoveEvent *)
 {
     if (Window *w = Lookup(hwnd_))
         SyncTopLevelGeometry(w);
+}
+
+namespace {
+
+// Watches one top-level window for states its flags give no button for.
+// Lives as the window's child, so it goes with it.
+class StateKeeper : public QObject {
+public:
+    explicit StateKeeper(QWidget *window) : QObject(window), window_(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Undone later: the state is still being applied while Qt reports it.
+        if (watched == window_ && event->type() == QEvent::WindowStateChange && Refused())
+            QMetaObject::invokeMethod(this, [this] { Undo(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    Qt::WindowStates Refused() const
+    {
+        Qt::WindowStates refused;
+        Qt::WindowFlags flags = window_->windowFlags();
+        if (!(flags & Qt::WindowMinimizeButtonHint))
+            refused |= Qt::WindowMinimized;
+        if (!(flags & Qt::WindowMaximizeButtonHint))
+            refused |= Qt::WindowMaximized;
+        return window_->windowState() & refused;
+    }
+
+    void Undo()
+    {
+        Qt::WindowStates refused = Refused();
+        if (!refused)
+            return;
+        window_->setWindowState(window_->windowState() & ~refused);
+        if (refused & Qt::WindowMinimized) {
+            window_->raise();
+            window_->activateWindow();
+        }
+    }
+
+    QWidget *window_;
+};
+
+} // namespace
+
+void KeepOfferedStates(QWidget *window)
+{
+    new StateKeeper(window);
 }
 
 namespace {

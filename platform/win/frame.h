@@ -56,6 +56,12 @@ private:
 };
 
 void RegisterFrameClass();
+// Lets a top-level window take only the window states its Qt flags offer a
+// button for: a minimise or maximise that the window manager forces on it
+// anyway is undone at once. Some window managers (openbox) give every
+// dialog both buttons whatever its hints say, and minimising a modal dialog
+// there hides its whole program.
+void KeepOfferedStates(QWidget *window);
 // Closes a frame, as its close button does, when another X client destroys
 // its window; sends WM_SAVEAPPLICATION to every frame's client when the X
 // connection breaks, before Qt ends the process. Called once, on the

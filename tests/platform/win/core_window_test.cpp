@@ -2,6 +2,7 @@
 // frames and their task-list entry and tracking limits.
 #include "pmtest.h"
 
+#include "win/dialog.h"
 #include "win/internal.h"
 #include "win/placement.h"
 
@@ -24,6 +25,29 @@ MRESULT EXPENTRY PlainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         destroyed.push_back(text);
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// Minimises, then maximises the shown window as a window manager does
+// whatever buttons it drew, and answers the buttons of the states that
+// stayed once everything queued was handled.
+Qt::WindowFlags StatesTaken(QWidget *window)
+{
+    Qt::WindowFlags taken;
+    const struct {
+        Qt::WindowState state;
+        Qt::WindowType button;
+    } kStates[] = {
+        {Qt::WindowMinimized, Qt::WindowMinimizeButtonHint},
+        {Qt::WindowMaximized, Qt::WindowMaximizeButtonHint},
+    };
+    for (const auto &s : kStates) {
+        window->setWindowState(s.state);
+        EXPECT_TRUE(pmtest::Settle());
+        if (window->windowState() & s.state)
+            taken |= s.button;
+        window->setWindowState(Qt::WindowNoState);
+    }
+    return taken;
 }
 
 class WindowTest : public ::testing::Test {
@@ -209,8 +233,23 @@ TEST_F(WindowTest, FrameButtonsAndSizingFollowTheFrameFlags)
         EXPECT_EQ(peer->minimumSize() == peer->maximumSize(), !c.sizeable);
         WinSetWindowPos(frame, HWND_TOP, 0, 0, 320, 240, SWP_SIZE);
         EXPECT_EQ(peer->size(), QSize(320, 240));
+        EXPECT_EQ(StatesTaken(peer), c.buttons & (F::WindowMinimizeButtonHint | F::WindowMaximizeButtonHint));
         WinDestroyWindow(frame);
     }
+}
+
+// The platform's own Qt dialogs have a close button only, and the window
+// manager cannot minimise or maximise them either.
+TEST_F(WindowTest, QtDialogFramesOfferCloseOnly)
+{
+    using F = Qt::WindowType;
+    QWidget dialog;
+    pm::win::MakeQtDialogFrame(&dialog);
+    dialog.show();
+    EXPECT_EQ(dialog.windowType(), F::Dialog);
+    EXPECT_EQ(dialog.windowFlags() & (F::WindowCloseButtonHint | F::WindowMinimizeButtonHint | F::WindowMaximizeButtonHint),
+              F::WindowCloseButtonHint);
+    EXPECT_EQ(StatesTaken(&dialog), Qt::WindowFlags{});
 }
 
 } // namespace
