@@ -135,9 +135,11 @@ LONG RunJobDialog(HWND hwndOwner, const spl::Queue &q, DRIVDATA &d)
         Controls c = Build(dlg, q, d);
         dlg->setWindowTitle(QString::fromStdString(title));
         dlg->setWindowModality(lock.ModalParent() ? Qt::WindowModal : Qt::ApplicationModal);
-        // A few fields: nothing to gain from sizing it.
-        dlg->setFixedSize(dlg->sizeHint());
-        RECTL at = DesktopRect(CentredOn(lock.ModalParent(), dlg->sizeHint()));
+        // A few fields: nothing to gain from sizing it. The queue's name
+        // makes the title longer than the fields are wide.
+        QSize size = dlg->sizeHint().expandedTo(QSize(TitleBarWidth(dlg->windowTitle()), 0));
+        dlg->setFixedSize(size);
+        RECTL at = DesktopRect(CentredOn(lock.ModalParent(), size));
         WinSetWindowPos(hwnd, HWND_TOP, at.xLeft, at.yBottom, at.xRight - at.xLeft, at.yTop - at.yBottom,
                         SWP_MOVE | SWP_SIZE);
         QObject::connect(dlg, &QDialog::finished, dlg, [&](int code) {

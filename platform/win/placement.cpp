@@ -2,6 +2,7 @@
 #include "win/placement.h"
 #include "win/peer.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -89,6 +90,17 @@ QRect BesideOf(const QWidget *ownerWindow, QSize size)
         }
     }
     return best;
+}
+
+int TitleBarWidth(const QString &title)
+{
+    QFont font = QGuiApplication::font();
+    font.setBold(true);
+    QFontMetrics fm(font);
+    // A square a line high for the icon and each of three buttons, and as
+    // much again for the title's margins and the frame.
+    int square = fm.height() + fm.height() / 2;
+    return fm.horizontalAdvance(title) + 6 * square;
 }
 
 RECTL DesktopRect(const QRect &r)

@@ -11,6 +11,7 @@
 #include <QMargins>
 #include <QRect>
 
+class QString;
 class QWidget;
 
 namespace pm::win {
@@ -31,6 +32,11 @@ QRect CentredOn(const QWidget *ownerWindow, QSize size);
 // its right where the screen has room, else to its left, else centred on
 // it; on the screen.
 QRect BesideOf(const QWidget *ownerWindow, QSize size);
+
+// The width a window needs for its title bar to show this title whole
+// beside the window manager's icon and buttons. Title bars commonly use the
+// application's font in bold; the window manager's own is not known.
+int TitleBarWidth(const QString &title);
 
 // A rectangle of the screen in the desktop's PM coordinates.
 RECTL DesktopRect(const QRect &r);

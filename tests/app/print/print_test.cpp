@@ -19,6 +19,7 @@
 #include "win/internal.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -676,15 +677,18 @@ TEST_F(PrintTest, TheRememberedQueueFollowsTheDialogAndTheTitleIsKept)
 }
 
 // Job Properties opens over the Print dialog, centred on it and wholly on
-// the screen (Qt's offscreen screen is 800 by 600).
+// the screen (Qt's offscreen screen is 800 by 600), wide enough for a title
+// bar to show its title, which names the queue.
 TEST_F(PrintTest, JobPropertiesOpenCentredOnThePrintDialog)
 {
     AddFile("ONE.TXT");
+    QString title;
     QRect print, job, screen = QGuiApplication::primaryScreen()->availableGeometry();
     QWindow *jobParent = nullptr, *printWindow = nullptr;
     pm::test::AnswerNextDialog([&](HWND hwndDlg) {
         pm::test::AnswerNextDialog([&](HWND hwndJob) {
             job = pm::win::Lookup(hwndJob)->peer->frameGeometry();
+            title = pm::win::Lookup(hwndJob)->peer->windowTitle();
             jobParent = pm::win::Lookup(hwndJob)->peer->windowHandle()->transientParent();
             WinPostMsg(hwndJob, WM_COMMAND, MPFROMSHORT(DID_CANCEL), 0);
         });
@@ -708,6 +712,10 @@ TEST_F(PrintTest, JobPropertiesOpenCentredOnThePrintDialog)
     EXPECT_TRUE(screen.contains(job)) << job.x() << "," << job.y() << " " << job.width() << "x" << job.height();
     EXPECT_LE((job.center() - print.center()).manhattanLength(), 2);
     EXPECT_EQ(jobParent, printWindow);
+    QFont bold = QGuiApplication::font();
+    bold.setBold(true);
+    EXPECT_GT(job.width(), QFontMetrics(bold).horizontalAdvance(title) + 4 * QFontMetrics(bold).height())
+        << title.toStdString();
 }
 
 // Threads of this process under the main thread's name: those it and the
