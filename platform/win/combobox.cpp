@@ -56,6 +56,12 @@ private:
     bool listShown_ = false;
 };
 
+// The combo box keeps its own height, at the top of the PM rectangle.
+int BoxHeight(const QComboBox *box, int cyRect)
+{
+    return std::min(cyRect, box->sizeHint().height());
+}
+
 class ComboHolder : public QWidget {
 public:
     ComboHolder(HWND hwnd, QWidget *parent) : QWidget(parent), box(new ComboBox(hwnd, this))
@@ -70,7 +76,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
-        box->setGeometry(0, 0, width(), std::min(height(), box->sizeHint().height()));
+        box->setGeometry(0, 0, width(), BoxHeight(box, height()));
         setMask(QRegion(box->geometry()));
     }
 };
@@ -383,6 +389,12 @@ MRESULT EXPENTRY ComboBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 }
 
 } // namespace
+
+LONG ComboFieldHeight(Window *w)
+{
+    QComboBox *box = BoxOf(w);
+    return box ? BoxHeight(box, w->cy) : w->cy;
+}
 
 void RegisterComboBoxClass()
 {

@@ -1,6 +1,8 @@
 // Registration of the basic control classes (each in its own source file).
 #pragma once
 
+#include "win/internal.h"
+
 namespace pm::win {
 
 void RegisterStaticClass();
@@ -14,5 +16,9 @@ void RegisterListBoxClass();
 void RegisterSliderClass();
 void RegisterComboBoxClass();
 void RegisterMleClass();
+
+// The height of a combination box's field, at the top of its rectangle:
+// the rest is room for its list.
+LONG ComboFieldHeight(Window *w);
 
 } // namespace pm::win

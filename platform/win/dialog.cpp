@@ -9,6 +9,7 @@
 #include "win/accessible.h"
 
 #include "res/res.h"
+#include "win/controls.h"
 #include "win/frame.h"
 #include "win/menu.h"
 #include "win/peer.h"
@@ -715,6 +716,63 @@ void LabelControls(Window *dlg)
     }
 }
 
+// A field's text line in its parent's PM coordinates: an entry field's
+// margin lies evenly around it, and a combination box shows its field at
+// the top of its rectangle. FALSE for controls that are no field.
+bool FieldLine(Window *c, LONG &yBottom, LONG &yTop)
+{
+    yTop = c->y + c->cy;
+    if (IsClass(c, WC_ENTRYFIELD) || IsClass(c, WC_SPINBUTTON))
+        yBottom = c->y;
+    else if (IsClass(c, WC_COMBOBOX))
+        yBottom = yTop - ComboFieldHeight(c);
+    else
+        return false;
+    return true;
+}
+
+// Twice the middle of a one-line static text's line as its alignment draws
+// it (twice, so that an odd height does not move a text by rounding).
+LONG TextLineMiddle2(const Window *label)
+{
+    LONG line = std::min<LONG>(label->cy, QFontMetrics(label->peer->font()).height());
+    if (label->style & DT_VCENTER)
+        return 2 * label->y + label->cy;
+    if (label->style & DT_BOTTOM)
+        return 2 * label->y + line;
+    return 2 * (label->y + label->cy) - line;
+}
+
+// A template puts a static text on the same line of dialog units as the
+// field it names, but a field's frame here is taller than a line of text
+// and a combination box shows its field at the top of its rectangle: the
+// text of a static that lies left of a field and overlaps its line is moved
+// to the middle of that line.
+void CentreLabelsOnFields(Window *dlg)
+{
+    std::vector<Window *> list = DialogControls(dlg);
+    for (Window *label : list) {
+        if (!IsClass(label, WC_STATIC) || (label->style & 0x000f) != SS_TEXT || (label->style & DT_WORDBREAK) ||
+            !label->peer)
+            continue;
+        Window *field = nullptr;
+        LONG middle2 = 0;
+        for (Window *c : list) {
+            LONG bottom, top;
+            if (c->parent != label->parent || label->x + label->cx / 2 >= c->x || !FieldLine(c, bottom, top))
+                continue;
+            if (label->y < top && bottom < label->y + label->cy && (!field || c->x < field->x)) {
+                field = c;
+                middle2 = bottom + top;
+            }
+        }
+        if (LONG dy = field ? (middle2 - TextLineMiddle2(label)) / 2 : 0) {
+            label->y += dy;
+            ApplyGeometry(label);
+        }
+    }
+}
+
 HWND LoadDialog(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, const RESDLGITEM &item,
                 PVOID pCreateParams, bool show)
 {
@@ -759,6 +817,7 @@ HWND LoadDialog(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
     }
     LinkMnemonics(w);
     LabelControls(w);
+    CentreLabelsOnFields(w);
 
     Window *first = NextTabStop(w, nullptr, true);
     HWND hwndFirst = first ? first->hwnd : NULLHANDLE;

@@ -8,7 +8,9 @@
 #include "win/listbox.h"
 #include "win/testhooks.h"
 
+#include <QComboBox>
 #include <QFontMetrics>
+#include <QLabel>
 
 #include <algorithm>
 #include <atomic>
@@ -130,6 +132,44 @@ TEST_F(DlgDialogTest, ControlsSitAtTheirDialogUnitPositionsInTemplateOrder)
     EXPECT_EQ(d.cy, y(130));
     EXPECT_NEAR(d.x + d.cx / 2, f.x + f.cx / 2, 1);
     EXPECT_NEAR(d.y + d.cy / 2, f.y + f.cy / 2, 1);
+    WinDestroyWindow(dlg);
+}
+
+// A static text left of a field reads on the field's line as shown: the
+// top line of a combination box, the middle of an entry field or spin
+// button, whatever the text's own alignment; a text above a field stays
+// where its template puts it.
+TEST_F(DlgDialogTest, StaticTextsBesideFieldsSitOnTheFieldsLine)
+{
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, client, TestDlgProc, NULLHANDLE, DLG_LABELS, nullptr);
+    ASSERT_NE(dlg, NULLHANDLE);
+    QWidget *dialog = Peer(dlg);
+    WinShowWindow(dlg, TRUE);
+    ASSERT_TRUE(pmtest::RunUntil([&] { return dialog->isVisible(); }));
+    ASSERT_TRUE(pmtest::Settle());
+    // Where the middle of a widget's line is, in the dialog's Qt coordinates.
+    auto middle = [&](QWidget *w) { return w->mapTo(dialog, w->rect().center()).y(); };
+    auto textMiddle = [&](HWND hwnd) {
+        auto *label = qobject_cast<QLabel *>(Peer(hwnd));
+        int line = label->fontMetrics().height();
+        QRect r(label->mapTo(dialog, QPoint(0, 0)), label->size());
+        return (label->alignment() & Qt::AlignBottom) ? r.bottom() - line / 2 : r.top() + line / 2;
+    };
+    struct Pair {
+        ULONG label;
+        QWidget *field;
+    } pairs[] = {
+        {ID_FINDLABEL, Peer(Item(dlg, ID_FINDCOMBO))->findChild<QComboBox *>()},
+        {ID_TITLELABEL, Peer(Item(dlg, ID_TITLEFIELD))},
+        {ID_RATELABEL, Peer(Item(dlg, ID_RATESPIN))},
+    };
+    for (const Pair &p : pairs) {
+        ASSERT_NE(p.field, nullptr) << p.label;
+        EXPECT_NEAR(textMiddle(Item(dlg, p.label)), middle(p.field), 1) << p.label;
+    }
+    SWP swp;
+    ASSERT_TRUE(WinQueryWindowPos(Item(dlg, ID_ABOVELABEL), &swp));
+    EXPECT_EQ(swp.y, 22 * QFontMetrics(pm::win::FontFromNameSize(DLG_FONT)).height() / 8);
     WinDestroyWindow(dlg);
 }
 
