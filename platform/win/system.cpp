@@ -163,6 +163,12 @@ bool StartQt()
     WinSystem::Get().app = new QApplication(args.argc, argv);
     QApplication::setApplicationName("quorvane");
     QApplication::setQuitOnLastWindowClosed(false);
+    // Windows lie left to right whatever -reverse asks: a program places its
+    // controls, paints and hit-tests at coordinates of its own, so Qt's
+    // mirroring would reach only the insides of widgets, and its right-to-
+    // left base direction turns the program's left-to-right texts around
+    // ("files, 3 bytes - 0 files selected 1", "...Open files list").
+    QApplication::setLayoutDirection(Qt::LeftToRight);
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor") {
         QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << "/usr/share/icons");
         QIcon::setThemeName("Adwaita");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QWidget>
 
 #include <cstdlib>
 #include <fstream>
@@ -66,7 +67,12 @@ TEST(SystemOptions, TakenOptionsReachQtWhenTheWindowSystemStarts)
               (std::vector<std::string>{"q", "list.twk"}));
     ASSERT_NE(WinInitialize(0), NULLHANDLE);
     EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
-    EXPECT_EQ(QApplication::layoutDirection(), Qt::RightToLeft);
+    // -reverse is taken, but the windows stay left to right: mirrored
+    // widgets at the program's own left-to-right positions would read
+    // their texts backwards.
+    EXPECT_EQ(QApplication::layoutDirection(), Qt::LeftToRight);
+    QWidget widget;
+    EXPECT_FALSE(widget.isRightToLeft());
     EXPECT_TRUE(qApp->styleSheet().contains(QString::fromStdString(sheet))) << qApp->styleSheet().toStdString();
 }
 
