@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -26,6 +27,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace pm::win {
@@ -617,13 +619,42 @@ QFont TemplateFont(const RESDLGITEM &item, Window *parent)
     return parent && parent->peer ? parent->peer->font() : QApplication::font();
 }
 
-// Where a top-level dialog goes: centred on its owner's window, or on the
-// screen without one; FS_SCREENALIGN takes the template position on the
-// screen and FS_MOUSEALIGN relative to the pointer. It stays on the screen.
-POINTL PlaceTopLevel(const RESDLGITEM &item, const DialogUnits &du, HWND hwndOwner, LONG cx, LONG cy)
+QWidget *OwnerWindowOf(HWND hwndOwner)
 {
     Window *top = TopLevelOf(Lookup(hwndOwner));
-    QWidget *ownerWindow = top && top->peer ? top->peer->window() : nullptr;
+    return top && top->peer ? top->peer->window() : nullptr;
+}
+
+DialogUnits UnitsOf(const QFont &font)
+{
+    return DialogUnits{DialogCharWidth(font), std::max(QFontMetrics(font).height(), 1)};
+}
+
+// A top-level dialog larger than the screen's room is laid out in a smaller
+// font, whose dialog units are smaller, until it fits; below a size that
+// still reads it stays as large and is cut to the screen instead.
+QFont FontThatFits(const RESDLGITEM &item, QFont font, HWND hwndOwner)
+{
+    constexpr double kSmallestPoints = 6;
+    QSize room = RoomOnScreen(OwnerWindowOf(hwndOwner));
+    if (font.pointSizeF() <= 0)
+        font.setPointSizeF(QFontInfo(font).pointSizeF());
+    for (;;) {
+        DialogUnits du = UnitsOf(font);
+        if ((du.X(item.cx) <= room.width() && du.Y(item.cy) <= room.height()) ||
+            font.pointSizeF() - 0.5 < kSmallestPoints)
+            return font;
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+}
+
+// Where a top-level dialog goes: centred on its owner's window, or on the
+// screen without one; FS_SCREENALIGN takes the template position on the
+// screen and FS_MOUSEALIGN relative to the pointer. It stays on the screen,
+// cut to it where it is larger still.
+QRect PlaceTopLevel(const RESDLGITEM &item, const DialogUnits &du, HWND hwndOwner, LONG cx, LONG cy)
+{
+    QWidget *ownerWindow = OwnerWindowOf(hwndOwner);
     QRect r;
     if (item.flStyle & (FS_SCREENALIGN | FS_MOUSEALIGN)) {
         POINTL pt{du.X(item.x), du.Y(item.y)};
@@ -637,8 +668,7 @@ POINTL PlaceTopLevel(const RESDLGITEM &item, const DialogUnits &du, HWND hwndOwn
     } else {
         r = CentredOn(ownerWindow, QSize(cx, cy));
     }
-    RECTL rcl = DesktopRect(r);
-    return POINTL{rcl.xLeft, rcl.yBottom};
+    return r;
 }
 
 ULONG FrameFlagsOf(const RESDLGITEM &item)
@@ -755,18 +785,20 @@ void CentreLabelsOnFields(Window *dlg)
         if (!IsClass(label, WC_STATIC) || (label->style & 0x000f) != SS_TEXT || (label->style & DT_WORDBREAK) ||
             !label->peer)
             continue;
-        Window *field = nullptr;
-        LONG middle2 = 0;
+        // Of the fields it overlaps (crowded fields' frames overlap each
+        // other's lines), the one whose line is nearest to the text's.
+        LONG text2 = TextLineMiddle2(label), middle2 = text2;
+        bool found = false;
         for (Window *c : list) {
             LONG bottom, top;
-            if (c->parent != label->parent || label->x + label->cx / 2 >= c->x || !FieldLine(c, bottom, top))
+            if (c->parent != label->parent || label->x + label->cx / 2 >= c->x || !FieldLine(c, bottom, top) ||
+                label->y >= top || bottom >= label->y + label->cy)
                 continue;
-            if (label->y < top && bottom < label->y + label->cy && (!field || c->x < field->x)) {
-                field = c;
+            if (!found || std::abs(bottom + top - text2) < std::abs(middle2 - text2))
                 middle2 = bottom + top;
-            }
+            found = true;
         }
-        if (LONG dy = field ? (middle2 - TextLineMiddle2(label)) / 2 : 0) {
+        if (LONG dy = (middle2 - text2) / 2) {
             label->y += dy;
             ApplyGeometry(label);
         }
@@ -784,14 +816,21 @@ HWND LoadDialog(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
         return NULLHANDLE;
     InstallDialogKeys();
 
-    QFont font = TemplateFont(item, parent);
-    DialogUnits du{DialogCharWidth(font), std::max(QFontMetrics(font).height(), 1)};
+    QFont templateFont = TemplateFont(item, parent);
+    QFont font = topLevel ? FontThatFits(item, templateFont, hwndOwner) : templateFont;
+    DialogUnits du = UnitsOf(font);
     ULONG fcf = FrameFlagsOf(item);
     LONG cx = du.X(item.cx), cy = du.Y(item.cy);
     // The desktop's window manager draws the title bar outside the window,
     // so the whole template height is room for the controls: a template
     // that counts its title inside keeps its top controls visible.
-    POINTL pt = topLevel ? PlaceTopLevel(item, du, hwndOwner, cx, cy) : POINTL{du.X(item.x), du.Y(item.y)};
+    POINTL pt{du.X(item.x), du.Y(item.y)};
+    if (topLevel) {
+        RECTL at = DesktopRect(PlaceTopLevel(item, du, hwndOwner, cx, cy));
+        pt = POINTL{at.xLeft, at.yBottom};
+        cx = at.xRight - at.xLeft;
+        cy = at.yTop - at.yBottom;
+    }
 
     std::vector<BYTE> pp = PresParamBlock(item.aPresParams, item.cPresParams);
     HWND hwndDlg = CreateWindowHere(hwndParent, WC_FRAME, item.pszText, item.flStyle & ~WS_VISIBLE, pt.x, pt.y, cx,
@@ -807,6 +846,10 @@ HWND LoadDialog(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
     fx->isDialog = true;
     fx->dismissed = false;
     fx->result = 0;
+    // The controls and the pages loaded into them later take the smaller
+    // font from the dialog.
+    if (font != templateFont)
+        w->peer->setFont(font);
     w->pfnwp = pfnDlgProc ? pfnDlgProc : WinDefDlgProc;
     UpdateWindowTitle(w);
     if (fcf & FCF_SYSMENU)

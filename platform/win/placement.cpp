@@ -54,6 +54,11 @@ QRect OnScreen(QRect r, const QMargins &frame)
     return r;
 }
 
+QSize RoomOnScreen(const QWidget *ownerWindow)
+{
+    return AvailableArea(Around(ownerWindow)).marginsRemoved(FrameMargins(ownerWindow)).size();
+}
+
 QRect CentredOn(const QWidget *ownerWindow, QSize size)
 {
     QRect r(QPoint(0, 0), size);

@@ -24,6 +24,10 @@ QMargins FrameMargins(const QWidget *window);
 // frame on the available area of the screen it mostly lies on.
 QRect OnScreen(QRect r, const QMargins &frame);
 
+// The largest window that lies with its frame on the available area of the
+// screen its owner's window is on (the primary screen without one).
+QSize RoomOnScreen(const QWidget *ownerWindow);
+
 // A window of this size centred on the owner's window (the screen without
 // one), on the screen.
 QRect CentredOn(const QWidget *ownerWindow, QSize size);

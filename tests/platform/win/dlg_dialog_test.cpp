@@ -10,7 +10,9 @@
 
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 
 #include <algorithm>
 #include <atomic>
@@ -137,8 +139,8 @@ TEST_F(DlgDialogTest, ControlsSitAtTheirDialogUnitPositionsInTemplateOrder)
 
 // A static text left of a field reads on the field's line as shown: the
 // top line of a combination box, the middle of an entry field or spin
-// button, whatever the text's own alignment; a text above a field stays
-// where its template puts it.
+// button, whatever the text's own alignment, its own field's where fields
+// are crowded; a text above a field stays where its template puts it.
 TEST_F(DlgDialogTest, StaticTextsBesideFieldsSitOnTheFieldsLine)
 {
     HWND dlg = WinLoadDlg(HWND_DESKTOP, client, TestDlgProc, NULLHANDLE, DLG_LABELS, nullptr);
@@ -161,6 +163,7 @@ TEST_F(DlgDialogTest, StaticTextsBesideFieldsSitOnTheFieldsLine)
     } pairs[] = {
         {ID_FINDLABEL, Peer(Item(dlg, ID_FINDCOMBO))->findChild<QComboBox *>()},
         {ID_TITLELABEL, Peer(Item(dlg, ID_TITLEFIELD))},
+        {ID_NEXTLABEL, Peer(Item(dlg, ID_NEXTFIELD))},
         {ID_RATELABEL, Peer(Item(dlg, ID_RATESPIN))},
     };
     for (const Pair &p : pairs) {
@@ -170,6 +173,30 @@ TEST_F(DlgDialogTest, StaticTextsBesideFieldsSitOnTheFieldsLine)
     SWP swp;
     ASSERT_TRUE(WinQueryWindowPos(Item(dlg, ID_ABOVELABEL), &swp));
     EXPECT_EQ(swp.y, 22 * QFontMetrics(pm::win::FontFromNameSize(DLG_FONT)).height() / 8);
+    WinDestroyWindow(dlg);
+}
+
+// A dialog larger than the screen is laid out smaller, in a smaller font,
+// and lies wholly on the screen with every control inside it.
+TEST_F(DlgDialogTest, DialogLargerThanTheScreenIsLaidOutSmallerOnIt)
+{
+    QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QFont font = pm::win::FontFromNameSize(DLG_FONT);
+    ASSERT_GT(480 * pm::win::DialogCharWidth(font) / 4, screen.width()) << "the template fits: no test";
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, client, TestDlgProc, NULLHANDLE, DLG_HUGE, nullptr);
+    ASSERT_NE(dlg, NULLHANDLE);
+    QWidget *dialog = Peer(dlg);
+    WinShowWindow(dlg, TRUE);
+    ASSERT_TRUE(pmtest::RunUntil([&] { return dialog->isVisible(); }));
+    EXPECT_TRUE(screen.contains(dialog->frameGeometry()))
+        << dialog->frameGeometry().x() << "," << dialog->frameGeometry().y() << " " << dialog->width() << "x"
+        << dialog->height();
+    EXPECT_LT(dialog->font().pointSizeF(), font.pointSizeF());
+    for (ULONG id : {ULONG(ID_LABEL), ULONG(ID_CORNER)}) {
+        QWidget *control = Peer(Item(dlg, id));
+        EXPECT_TRUE(dialog->rect().contains(QRect(control->mapTo(dialog, QPoint(0, 0)), control->size()))) << id;
+        EXPECT_EQ(control->font().pointSizeF(), dialog->font().pointSizeF()) << id;
+    }
     WinDestroyWindow(dlg);
 }
 
