@@ -144,6 +144,9 @@ private:
     {
         Qt::WindowStates refused;
         Qt::WindowFlags flags = window_->windowFlags();
+        // Without CustomizeWindowHint the window has every button.
+        if (!(flags & Qt::CustomizeWindowHint))
+            return refused;
         if (!(flags & Qt::WindowMinimizeButtonHint))
             refused |= Qt::WindowMinimized;
         if (!(flags & Qt::WindowMaximizeButtonHint))

@@ -57,7 +57,7 @@ private:
 
 void RegisterFrameClass();
 // Lets a top-level window take only the window states its Qt flags offer a
-// button for: a minimise or maximise that the window manager forces on it
+// button for (with Qt::CustomizeWindowHint; without it a window has all): a minimise or maximise that the window manager forces on it
 // anyway is undone at once. Some window managers (openbox) give every
 // dialog both buttons whatever its hints say, and minimising a modal dialog
 // there hides its whole program.
