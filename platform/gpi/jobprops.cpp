@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cstring>
 
 namespace pm::gpi {
@@ -136,8 +137,10 @@ LONG RunJobDialog(HWND hwndOwner, const spl::Queue &q, DRIVDATA &d)
         dlg->setWindowTitle(QString::fromStdString(title));
         dlg->setWindowModality(lock.ModalParent() ? Qt::WindowModal : Qt::ApplicationModal);
         // A few fields: nothing to gain from sizing it. The queue's name
-        // makes the title longer than the fields are wide.
-        QSize size = dlg->sizeHint().expandedTo(QSize(TitleBarWidth(dlg->windowTitle()), 0));
+        // makes the title longer than the fields are wide, up to the width
+        // of the screen.
+        int titled = std::min(TitleBarWidth(dlg->windowTitle()), RoomOnScreen(lock.ModalParent()).width());
+        QSize size = dlg->sizeHint().expandedTo(QSize(titled, 0));
         dlg->setFixedSize(size);
         RECTL at = DesktopRect(CentredOn(lock.ModalParent(), size));
         WinSetWindowPos(hwnd, HWND_TOP, at.xLeft, at.yBottom, at.xRight - at.xLeft, at.yTop - at.yBottom,
