@@ -99,12 +99,16 @@ out=${out:-'${HOME}/PDF'}
 out=${out//'${HOME}'/$home}
 out=${out//'${USER}'/$(id -un)}
 mkdir -p "$out"
+# The tests take the newest file in that folder, which every suite on the
+# machine shares: one suite at a time prints into it.
+exec 9>"${TMPDIR:-/tmp}/quorvane-print-cups.lock"
+flock 9
 ls -1 "$out" | sort >"$dir/before"
 export QUORVANE_TEST_QUEUE="$queue" QUORVANE_TEST_OUTPUT="$out" QUORVANE_TEST_SPOOL="$dir/spool"
 status=0
 # In the background, so that a TERM is acted on at once rather than when
 # the tests end.
-"$@" &
+"$@" 9>&- &
 child=$!
 wait "$child" || status=$?
 child=
