@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <new>
 
 namespace pm::win::cnr {
 
@@ -133,9 +134,15 @@ private:
 
 void SortByKeys(std::vector<PRECORDCORE> &recs, PFNCNRSORT fn, PFNCNRSORTKEY keyFn, PVOID storage)
 {
-    KeyedOrder order(recs, fn, storage);
-    order.MakeKeys(keyFn);
-    recs = order.Sorted();
+    try {
+        KeyedOrder order(recs, fn, storage);
+        order.MakeKeys(keyFn);
+        recs = order.Sorted();
+    } catch (const std::bad_alloc &) {
+        // Without room for the keys the comparator alone sorts, slower.
+        std::stable_sort(recs.begin(), recs.end(),
+                         [fn, storage](PRECORDCORE a, PRECORDCORE b) { return fn(a, b, storage) < 0; });
+    }
 }
 
 } // namespace pm::win::cnr
