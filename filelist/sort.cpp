@@ -190,7 +190,7 @@ ULONG EXPENTRY MakeQuickKeyKey(PRECORDCORE p, PBYTE pbKey, ULONG cbKey, PVOID pS
         PutKeyText(&kw, prec->pszFileName, FALSE);
         return kw.cbWhole;
     }
-    // By name, the name's tie-break by name adds nothing.
+    // By name, the tie-break by name would only repeat the key.
     if (idCommand != IDM_SORTNAME)
         PutKey(&kw, prec, idCommand - QUICK_TO_KEY, FALSE);
     PutKeyText(&kw, prec->pszFileName, FALSE);
