@@ -182,6 +182,29 @@ VOID FreeFileRecords(PFILEREC precFirst, ULONG cRecords)
     }
 }
 
+VOID AddToBatch(PRECORDBATCH pbatch, PFILEREC prec)
+{
+    prec->recc.preccNextRecord = NULL;
+    if (pbatch->cRecords == 0)
+        pbatch->precFirst = prec;
+    else
+        pbatch->precLast->recc.preccNextRecord = &prec->recc;
+    pbatch->precLast = prec;
+    pbatch->cRecords += 1;
+}
+
+ULONG InsertBatch(PRECORDBATCH pbatch)
+{
+    ULONG cRecords = pbatch->cRecords;
+    if (cRecords && !InsertFileRecords(hwndList, pbatch->precFirst, cRecords, FALSE)) {
+        FreeFileRecords(pbatch->precFirst, cRecords);
+        cRecords = 0;
+    }
+    pbatch->precFirst = pbatch->precLast = NULL;
+    pbatch->cRecords = 0;
+    return cRecords;
+}
+
 BOOL AddFileToList(PCSZ pszPath, BOOL fInvalidate)
 {
     PFILEREC prec = ReadNewFileRecord(pszPath);

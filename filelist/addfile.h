@@ -28,6 +28,20 @@ PFILEREC ReadNewFileRecord(PCSZ pszPath);
 // inserted, with their strings.
 VOID FreeFileRecords(PFILEREC precFirst, ULONG cRecords);
 
+// Records read and chained in order, waiting to go to the list in one
+// insert: one container message and one summary update for many files.
+typedef struct _RECORDBATCH {
+    PFILEREC precFirst;
+    PFILEREC precLast;
+    ULONG cRecords;
+} RECORDBATCH, *PRECORDBATCH;
+// Chains a record read with ReadNewFileRecord to the end of the batch.
+VOID AddToBatch(PRECORDBATCH pbatch, PFILEREC prec);
+// Inserts the batch at the end of the list (in comparator order when the
+// list sorts itself) and empties it; records the list refuses are freed.
+// The records inserted: all of the batch or none.
+ULONG InsertBatch(PRECORDBATCH pbatch);
+
 // TRUE when a name found in a folder can stand in a drive path: not empty,
 // not "." or "..", and free of the separators '\\' and '/'. A Linux name
 // holding a backslash would name another file there (name\x.txt is the

@@ -474,12 +474,12 @@ HWND CreateFileList(HWND hwndClient)
         return NULLHANDLE;
     }
 
-    // While the list sorts itself, every insertion is placed by the keys.
     CNRINFO ci = {};
     ci.cb = sizeof(CNRINFO);
-    ci.pSortRecord = (winfo.flOptions & WO_AUTOSORT) ? (PVOID)CompareSortKeys : NULL;
     ci.flWindowAttr = ViewAttrFromBits(winfo.flView);
-    WinSendMsg(hwndCnr, CM_SETCNRINFO, &ci, MPFROMLONG(CMA_PSORTRECORD | CMA_FLWINDOWATTR));
+    WinSendMsg(hwndCnr, CM_SETCNRINFO, &ci, MPFROMLONG(CMA_FLWINDOWATTR));
+    // While the list sorts itself, every insertion is placed by the keys.
+    SetListComparator(hwndCnr, (winfo.flOptions & WO_AUTOSORT) != 0);
 
     CreateColumns(hwndCnr);
     SetSplitColumn(hwndCnr, ColumnOrNull(ShownColumnAtOrLeftOf(ColumnOfSplitId(winfo.idSplitAfter))),

@@ -44,9 +44,7 @@ typedef struct _SEARCH {
     CHAR szWork[CCHDIRBUF];      // szDir with one trailing backslash, where found names go
     ULONG cFiles;                // files added and their bytes
     ULONG cbFiles;
-    PFILEREC precFirst;          // found and read, not handed to the list yet
-    PFILEREC precLast;
-    ULONG cBatch;
+    RECORDBATCH batch;           // found and read, not handed to the list yet
     ULONG cbBatch;               // their sizes as the search found them
     ULONG msBatch;               // when the first of them was found
     BOOL fBelowStart;            // below the directory the search started in
@@ -178,17 +176,14 @@ static ULONG QueryMilliseconds(VOID)
 // dialog the new count. Records the list refuses are freed uncounted.
 static VOID FlushFoundFiles(PSEARCH ps)
 {
-    if (ps->cBatch == 0)
+    if (ps->batch.cRecords == 0)
         return;
-    if (InsertFileRecords(hwndList, ps->precFirst, ps->cBatch, FALSE)) {
-        ps->cFiles += ps->cBatch;
+    if (ULONG cInserted = InsertBatch(&ps->batch)) {
+        ps->cFiles += cInserted;
         ps->cbFiles += ps->cbBatch;
         WinPostMsg(ps->hwndDlg, WM_FINDPROGRESS, MPFROMLONG(ps->cFiles), MPFROMLONG(ps->cbFiles));
-    } else {
-        FreeFileRecords(ps->precFirst, ps->cBatch);
     }
-    ps->precFirst = ps->precLast = NULL;
-    ps->cBatch = ps->cbBatch = 0;
+    ps->cbBatch = 0;
 }
 
 // A batch is handed over when it is full or a frame old; the first file
@@ -196,9 +191,9 @@ static VOID FlushFoundFiles(PSEARCH ps)
 // found something as soon as it has.
 static VOID FlushFoundFilesWhenDue(PSEARCH ps)
 {
-    if (ps->cBatch == 0)
+    if (ps->batch.cRecords == 0)
         return;
-    if (ps->cFiles == 0 || ps->cBatch >= CMAXBATCH || QueryMilliseconds() - ps->msBatch >= MS_BATCH)
+    if (ps->cFiles == 0 || ps->batch.cRecords >= CMAXBATCH || QueryMilliseconds() - ps->msBatch >= MS_BATCH)
         FlushFoundFiles(ps);
 }
 
@@ -217,15 +212,9 @@ static VOID AddFoundFile(PSEARCH ps, const FILEFINDBUF3 *pffb)
     PFILEREC prec = ReadNewFileRecord(szPath);
     if (!prec)
         return;
-    prec->recc.preccNextRecord = NULL;
-    if (ps->cBatch == 0) {
-        ps->precFirst = prec;
+    if (ps->batch.cRecords == 0)
         ps->msBatch = QueryMilliseconds();
-    } else {
-        ps->precLast->recc.preccNextRecord = &prec->recc;
-    }
-    ps->precLast = prec;
-    ps->cBatch += 1;
+    AddToBatch(&ps->batch, prec);
     ps->cbBatch += pffb->cbFile;
     FlushFoundFilesWhenDue(ps);
 }

@@ -18,6 +18,8 @@
 #define SZ_LISTMASK "*.twk"
 // Room for an entry whose every character is a doubled "~".
 #define CCHMENUTEXT (2 * CCHPATHBUF + 32)
+// Files read before the list gets them in one insert.
+#define CLISTBATCH 256
 
 // ---------------------------------------------------------------------------
 // The file format
@@ -275,11 +277,18 @@ BOOL SaveFilesList(PCSZ pszName)
 // Opening
 
 // An ending program adds no more: a list of many files would otherwise keep
-// it from ending for as long as the reading takes.
-static VOID AddListedFile(PCSZ pszPath, PVOID)
+// it from ending for as long as the reading takes. The records go to the
+// list in batches of CLISTBATCH, in the order the list file names them.
+static VOID AddListedFile(PCSZ pszPath, PVOID pArg)
 {
-    if (!QuitRequested())
-        AddFileToList(pszPath, FALSE);
+    PRECORDBATCH pbatch = (PRECORDBATCH)pArg;
+    if (QuitRequested())
+        return;
+    PFILEREC prec = ReadNewFileRecord(pszPath);
+    if (prec)
+        AddToBatch(pbatch, prec);
+    if (pbatch->cRecords >= CLISTBATCH)
+        InsertBatch(pbatch);
 }
 
 // The whole file in one malloc'ed block; NULL (reported) when it cannot be
@@ -340,8 +349,10 @@ BOOL OpenFilesList(PCSZ pszName)
     if (!pb)
         return FALSE;
     ULONG cTooLong = 0;
+    RECORDBATCH batch = {NULL, NULL, 0};
     BeginMissingFileReports();
-    ULONG ulRead = ParseFilesList(pb, cb, AddListedFile, NULL, &cTooLong);
+    ULONG ulRead = ParseFilesList(pb, cb, AddListedFile, &batch, &cTooLong);
+    InsertBatch(&batch);
     EndMissingFileReports();
     free(pb);
     if (ulRead == LISTFILE_NOTALIST) {

@@ -22,6 +22,11 @@ SHORT EXPENTRY CompareSortKeys(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage);
 // command id (1901-1908). Always ascending.
 SHORT EXPENTRY CompareQuickKey(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage);
 
+// The same orders as sort keys for the container (PFNCNRSORTKEY): byte
+// strings whose order is the comparator's.
+ULONG EXPENTRY MakeSortKeysKey(PRECORDCORE p, PBYTE pbKey, ULONG cbKey, PVOID pStorage);
+ULONG EXPENTRY MakeQuickKeyKey(PRECORDCORE p, PBYTE pbKey, ULONG cbKey, PVOID pStorage);
+
 // Command 607: sorts the list by the stored keys under the wait pointer.
 VOID SortFileList(HWND hwndCnr);
 // Commands 1901-1908: sorts the list once by one key.
@@ -31,3 +36,6 @@ VOID QuickSortFileList(HWND hwndCnr, ULONG idCommand);
 // Turning it on sorts the list at once through command 607 of the client;
 // turning it off leaves the present order.
 VOID SetAutoSort(HWND hwndClient, HWND hwndCnr, BOOL fOn);
+// The list's comparator for insertions: the stored keys' with auto sort,
+// none without.
+VOID SetListComparator(HWND hwndCnr, BOOL fAutoSort);

@@ -231,15 +231,30 @@ MRESULT InvalidateRecord(CnrExtra &c, PRECORDCORE *array, USHORT count)
     return (MRESULT)TRUE;
 }
 
+// A sort moves every row: the views show the new order at once.
+void ShowNewOrder(CnrExtra &c)
+{
+    if (c.view) {
+        c.view->MarkDirty();
+        c.view->Flush();
+    }
+}
+
 MRESULT SortRecord(CnrExtra &c, PFNCNRSORT fn, PVOID storage)
 {
     if (!fn)
         return (MRESULT)FALSE;
     c.store.Sort(fn, storage);
-    if (c.view) {
-        c.view->MarkDirty();
-        c.view->Flush();
-    }
+    ShowNewOrder(c);
+    return (MRESULT)TRUE;
+}
+
+MRESULT SortRecordByKey(CnrExtra &c, const CNRSORTKEY *key)
+{
+    if (!key || !key->pfnCompare || !key->pfnKey)
+        return (MRESULT)FALSE;
+    c.store.Sort(*key);
+    ShowNewOrder(c);
     return (MRESULT)TRUE;
 }
 
@@ -506,6 +521,11 @@ MRESULT EXPENTRY ContainerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return InvalidateRecord(*c, static_cast<PRECORDCORE *>(mp1), SHORT1FROMMP(mp2));
     case CM_SORTRECORD:
         return SortRecord(*c, reinterpret_cast<PFNCNRSORT>(mp1), mp2);
+    case CM_SORTRECORDBYKEY:
+        return SortRecordByKey(*c, static_cast<const CNRSORTKEY *>(mp1));
+    case CM_SETSORTKEY:
+        c->store.SetSortKey(reinterpret_cast<PFNCNRSORTKEY>(mp1));
+        return (MRESULT)TRUE;
     case CM_ARRANGE:
         if (v)
             v->Arrange();

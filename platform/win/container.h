@@ -54,6 +54,9 @@
 #define CM_SETCNRINFO 0x0349
 #define CM_SETRECORDEMPHASIS 0x034a
 #define CM_SORTRECORD 0x034b
+// Our own: sorting by keys (see CNRSORTKEY).
+#define CM_SORTRECORDBYKEY 0x03a0
+#define CM_SETSORTKEY 0x03a1
 
 // Notification codes (WM_CONTROL, high word of mp1).
 #define CN_DRAGAFTER 101
@@ -241,6 +244,22 @@ typedef struct _FIELDINFOINSERT {
 // when the first belongs before the second, 0 when equal.
 typedef SHORT(EXPENTRY *PFNCNRSORT)(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage);
 
+// The sort key of a record under a comparator, as strxfrm's key goes with
+// strcoll: a byte string whose order (bytes compared unsigned, a prefix
+// first) is the comparator's order, so that a sort compares keys kept side
+// by side instead of calling the comparator on records spread over memory.
+// Writes at most cbKey bytes of the key to pbKey and returns its whole
+// length; keys that agree as far as they were kept go to the comparator.
+typedef ULONG(EXPENTRY *PFNCNRSORTKEY)(PRECORDCORE p, PBYTE pbKey, ULONG cbKey, PVOID pStorage);
+
+// A comparator and its key function; pStorage is passed to both.
+typedef struct _CNRSORTKEY {
+    ULONG cb;
+    PFNCNRSORT pfnCompare;
+    PFNCNRSORTKEY pfnKey;
+    PVOID pStorage;
+} CNRSORTKEY, *PCNRSORTKEY;
+
 // The container's settings. xVertSplitbar is the width in pixels of the
 // left window of the split details view (the columns up to pFieldInfoLast);
 // a negative value sizes it to those columns. Without the tree fields the
@@ -322,6 +341,12 @@ typedef struct _CNRDRAGINFO {
 //                          redraws every record.
 //  CM_SORTRECORD           mp1 PFNCNRSORT, mp2 storage passed to it: a
 //                          stable sort.
+//  CM_SORTRECORDBYKEY      mp1 PCNRSORTKEY: the order CM_SORTRECORD gives
+//                          with its pfnCompare and pStorage, found by keys.
+//  CM_SETSORTKEY           mp1 PFNCNRSORTKEY or NULL: the key function of
+//                          the present CNRINFO pSortRecord (pStorage NULL),
+//                          used to place many inserted records at once;
+//                          setting pSortRecord again drops it.
 //  CM_ARRANGE              lays the records out anew.
 //  CM_SETCNRINFO           mp1 PCNRINFO, mp2 CMA_* of the fields to take.
 //  CM_QUERYCNRINFO         mp1 PCNRINFO, mp2 byte count: bytes copied.

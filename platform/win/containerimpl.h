@@ -78,11 +78,15 @@ public:
     PRECORDCORE Prev(PRECORDCORE rec);
 
     // The comparator that places inserted records; changing it places the
-    // records pending under the old one first.
+    // records pending under the old one first and drops its key function.
     void SetComparator(PFNCNRSORT fn);
     PFNCNRSORT Comparator() const { return compare_; }
-    // A stable sort of every record.
+    // The comparator's key function, which places many pending records at
+    // once; NULL: the comparator alone.
+    void SetSortKey(PFNCNRSORTKEY fn) { sortKey_ = fn; }
+    // A stable sort of every record, by the comparator alone or by keys.
     void Sort(PFNCNRSORT fn, PVOID storage);
+    void Sort(const CNRSORTKEY &key);
 
     // Every inserted record (order unspecified when not normalized).
     template <typename F> void ForEach(F fn) const
@@ -109,9 +113,14 @@ private:
     size_t pendingHoles_ = 0;
     size_t firstLive_ = 0; // no live record before this index
     PFNCNRSORT compare_ = nullptr;
+    PFNCNRSORTKEY sortKey_ = nullptr;
     mutable std::mutex looseMu_;
     std::unordered_set<PRECORDCORE> loose_; // allocated here, not inserted; under looseMu_
 };
+
+// Puts records in the order of fn by their keys (containersort.cpp): a
+// stable sort, as std::stable_sort by fn would give.
+void SortByKeys(std::vector<PRECORDCORE> &recs, PFNCNRSORT fn, PFNCNRSORTKEY keyFn, PVOID storage);
 
 // The details columns: every FIELDINFO allocated here and the ones shown,
 // in column order. Not thread-safe.

@@ -149,7 +149,10 @@ void RecordStore::MergePending()
     // A stable sort of the newcomers and a merge that takes the old record
     // first on ties gives the order of placing them one at a time, each
     // after the records equal to it.
-    std::stable_sort(pending_.begin(), pending_.end(), less);
+    if (sortKey_)
+        SortByKeys(pending_, compare_, sortKey_, nullptr);
+    else
+        std::stable_sort(pending_.begin(), pending_.end(), less);
     // The merge is written out rather than std::merge: the records already
     // in the list need not be in the comparator's order (a sort with
     // another comparator may have reordered them), and a newcomer is then
@@ -291,6 +294,7 @@ void RecordStore::SetComparator(PFNCNRSORT fn)
 {
     Normalize();
     compare_ = fn;
+    sortKey_ = nullptr;
 }
 
 void RecordStore::Sort(PFNCNRSORT fn, PVOID storage)
@@ -298,6 +302,13 @@ void RecordStore::Sort(PFNCNRSORT fn, PVOID storage)
     Normalize();
     std::stable_sort(items_.begin(), items_.end(),
                      [fn, storage](PRECORDCORE a, PRECORDCORE b) { return fn(a, b, storage) < 0; });
+    Renumber(0);
+}
+
+void RecordStore::Sort(const CNRSORTKEY &key)
+{
+    Normalize();
+    SortByKeys(items_, key.pfnCompare, key.pfnKey, key.pStorage);
     Renumber(0);
 }
 

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 
 #include "win/internal.h"
@@ -404,6 +405,50 @@ TEST_F(ListFileTest, MissingFilesOfAListCanBeLeftOutWithoutABoxEach)
     EXPECT_EQ(Boxes(), 2);
     EXPECT_EQ(Messages().back(), "49 more files couldn't be got and were left out.");
     EXPECT_EQ(listFileCount, 2u);
+}
+
+// A list longer than the batches its records are inserted in, with a
+// missing file among them: the order of the list file (or, while the list
+// sorts itself, of the sort keys), the missing file reported and left out.
+TEST_F(ListFileTest, AListOfManyBatchesKeepsItsOrderAndLeavesOutTheMissing)
+{
+    constexpr int kFiles = 600;
+    std::string bytes = kHeader;
+    std::vector<std::string> listed;
+    for (int i = kFiles - 1; i >= 0; --i) {
+        char name[16];
+        snprintf(name, sizeof name, "F%03d.TXT", i);
+        std::string path = i == 300 ? Drive(name) : MakeFile(name, std::string(size_t(i % 3), 'x'));
+        bytes += Record(path);
+        if (i != 300)
+            listed.push_back(path);
+    }
+    WriteBytes("L.TWK", bytes + kZero4);
+    ULONG cbExpected = 0;
+    for (int i = 0; i < kFiles; ++i)
+        cbExpected += i == 300 ? 0 : ULONG(i % 3);
+
+    WINFO saved = winfo;
+    const ULONG keys[4] = {SORT_FILENAME, SORT_DIRECTORY, SORT_DATE, SORT_TIME};
+    memcpy(winfo.aidSortField, keys, sizeof keys);
+    for (bool autoSort : {false, true}) {
+        SCOPED_TRACE(autoSort);
+        if (autoSort)
+            Command(IDM_AUTOSORT);
+        RemoveFileRecords(TRUE);
+        pm::test::ClearMessageBoxLog();
+        AnswerBoxes(1);
+        ASSERT_TRUE(OpenFilesList(Drive("L.TWK").c_str()));
+        std::vector<std::string> expected = listed;
+        if (autoSort)
+            std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(Paths(), expected);
+        EXPECT_EQ(Messages(), std::vector<std::string>{MissingQuestion(Drive("F300.TXT"))});
+        EXPECT_EQ(listFileCount, ULONG(kFiles - 1));
+        EXPECT_EQ(listTotalBytes, cbExpected);
+    }
+    Command(IDM_AUTOSORT);
+    winfo = saved;
 }
 
 TEST_F(ListFileTest, UnreadableAndForeignFilesAddNothing)

@@ -3,6 +3,9 @@
 // with auto sort on the list itself.
 #include "filestest.h"
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 using filestest::FilesTest;
@@ -167,6 +170,102 @@ TEST_F(SortListTest, AListCreatedWithAutoSortSortsItsInsertions)
     Insert("C:\\", "b");
     Insert("C:\\", "a");
     EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+}
+
+// The list sorts by keys made from the records; whatever the keys, the
+// order must be the one the comparators give as a stable sort. Records
+// with every kind of tie and near-tie: names equal but for case, the
+// underscore, UTF-8 bytes, prefixes, long names that agree past the bytes
+// the container keeps of a key, the year 2000, sizes at byte boundaries.
+class SortKeysTest : public SortListTest {
+protected:
+    static std::string LongName(char last) { return std::string(300, 'n') + last; }
+
+    // Returns them in the order they were inserted.
+    std::vector<PFILEREC> InsertTrickyRecords()
+    {
+        std::vector<PFILEREC> inserted;
+        const std::string names[] = {"readme.TXT", "README.txt", "_x", "a", "A", "abc", "abcd", "ab",
+                                     "\xC3\xA9t\xC3\xA9", "\xC3\x89t\xC3\xA9", "zoo", LongName('b'), LongName('a'),
+                                     std::string(255, 'n'), std::string(256, 'n'), std::string(257, 'n')};
+        const char *dirs[] = {"C:\\A\\", "c:\\a\\", "C:\\A\\B\\", "D:\\"};
+        const ULONG sizes[] = {0, 1, 255, 256, 65536, 0xFFFFFFFF};
+        const CDATE dates[] = {{31, 12, 99}, {1, 1, 103}, {5, 3, 94}, {1, 4, 94}, {1, 1, 100}};
+        const CTIME times[] = {{10, 15, 36, 0}, {10, 16, 0, 0}, {9, 59, 58, 0}, {0, 0, 0, 0}};
+        const char *texts[] = {"", "Subject", "subject", "line one\nline two", "\xC3\xA4"};
+        for (int i = 0; i < 160; ++i) {
+            PFILEREC p = Insert(dirs[(i / 3) % 4], names[i % 16].c_str(), sizes[(i * 5) % 6]);
+            p->fileDate = dates[(i * 3) % 5];
+            p->fileTime = times[(i / 2) % 4];
+            SetText(&p->pszSubject, texts[i % 5]);
+            SetText(&p->pszComments, texts[(i / 5) % 5]);
+            SetText(&p->pszKeyPhrases, texts[(i * 7) % 5]);
+            inserted.push_back(p);
+        }
+        return inserted;
+    }
+    static void SetText(PSZ *ppsz, const char *text)
+    {
+        free(*ppsz);
+        *ppsz = strdup(text);
+    }
+
+    std::vector<PFILEREC> Records() const
+    {
+        std::vector<PFILEREC> recs;
+        for (PFILEREC p = NextRecord(hwndList, nullptr); p; p = NextRecord(hwndList, p))
+            recs.push_back(p);
+        return recs;
+    }
+    static std::vector<PFILEREC> StableSorted(std::vector<PFILEREC> recs, PFNCNRSORT fn, PVOID storage)
+    {
+        std::stable_sort(recs.begin(), recs.end(),
+                         [&](PFILEREC a, PFILEREC b) { return fn(&a->recc, &b->recc, storage) < 0; });
+        return recs;
+    }
+    void SetKeys(std::array<ULONG, 4> keys, std::array<ULONG, 4> descending)
+    {
+        memcpy(winfo.aidSortField, keys.data(), sizeof winfo.aidSortField);
+        memcpy(winfo.afSortDescending, descending.data(), sizeof winfo.afSortDescending);
+    }
+};
+
+TEST_F(SortKeysTest, EveryCommandGivesTheComparatorsStableOrder)
+{
+    InsertTrickyRecords();
+    struct Keys {
+        std::array<ULONG, 4> keys, descending;
+    } stored[] = {
+        {{SORT_FILENAME, SORT_DIRECTORY, SORT_DATE, SORT_TIME}, {0, 0, 0, 0}},
+        {{SORT_FILENAME, SORT_DATE, 0, 0}, {1, 0, 0, 0}},
+        {{SORT_SIZE, SORT_SUBJECT, SORT_COMMENTS, SORT_KEYPHRASES}, {1, 0, 0, 1}},
+        {{0, 4711, SORT_DIRECTORY, SORT_TIME}, {0, 1, 1, 1}},
+        {{SORT_DATE, SORT_TIME, SORT_SIZE, SORT_FILENAME}, {2, 1, 0, 1}},
+        {{SORT_COMMENTS, SORT_DIRECTORY, SORT_FILENAME, 0}, {1, 1, 1, 0}},
+    };
+    for (const Keys &k : stored) {
+        SCOPED_TRACE(::testing::Message() << k.keys[0] << "," << k.keys[1] << "," << k.keys[2] << "," << k.keys[3]);
+        SetKeys(k.keys, k.descending);
+        std::vector<PFILEREC> expected = StableSorted(Records(), CompareSortKeys, nullptr);
+        Command(IDM_SORTFILES);
+        ASSERT_EQ(Records(), expected);
+    }
+    for (ULONG id = IDM_SORTNAME; id <= IDM_SORTTIME; ++id) {
+        SCOPED_TRACE(id);
+        std::vector<PFILEREC> expected = StableSorted(Records(), CompareQuickKey, &id);
+        Command(USHORT(id));
+        ASSERT_EQ(Records(), expected);
+    }
+}
+
+TEST_F(SortKeysTest, AutoSortPlacesABatchOfInsertionsAsTheComparatorDoes)
+{
+    SetKeys({SORT_DIRECTORY, SORT_SIZE, SORT_FILENAME, 0}, {1, 0, 0, 0});
+    Command(IDM_AUTOSORT);
+    // Inserted one by one without a look at the list in between, so that
+    // they are placed together.
+    std::vector<PFILEREC> inserted = InsertTrickyRecords();
+    EXPECT_EQ(Records(), StableSorted(inserted, CompareSortKeys, nullptr));
 }
 
 } // namespace

@@ -26,6 +26,40 @@ SHORT EXPENTRY BySizeDescending(PRECORDCORE p1, PRECORDCORE p2, PVOID pStorage)
     return SHORT(-BySize(p1, p2, nullptr));
 }
 
+// Sort keys: the size from its most significant byte, which is BySize's
+// order; the reverse of it; the name's bytes, which is ByName's.
+ULONG EXPENTRY SizeKey(PRECORDCORE p, PBYTE pb, ULONG cb, PVOID)
+{
+    ULONG size = reinterpret_cast<FILEREC *>(p)->cbFile;
+    for (ULONG i = 0; i < 4 && i < cb; ++i)
+        pb[i] = BYTE(size >> (24 - 8 * i));
+    return 4;
+}
+
+ULONG EXPENTRY ReversedSizeKey(PRECORDCORE p, PBYTE pb, ULONG cb, PVOID storage)
+{
+    ULONG cbKey = SizeKey(p, pb, cb, storage);
+    for (ULONG i = 0; i < cbKey && i < cb; ++i)
+        pb[i] = BYTE(~pb[i]);
+    return cbKey;
+}
+
+SHORT EXPENTRY ByName(PRECORDCORE p1, PRECORDCORE p2, PVOID)
+{
+    int c = strcmp(reinterpret_cast<FILEREC *>(p1)->pszFileName, reinterpret_cast<FILEREC *>(p2)->pszFileName);
+    return SHORT((c > 0) - (c < 0));
+}
+
+PVOID seenKeyStorage = nullptr;
+ULONG EXPENTRY NameKey(PRECORDCORE p, PBYTE pb, ULONG cb, PVOID pStorage)
+{
+    seenKeyStorage = pStorage;
+    const char *name = reinterpret_cast<FILEREC *>(p)->pszFileName;
+    size_t len = strlen(name);
+    memcpy(pb, name, std::min<size_t>(len, cb));
+    return ULONG(len);
+}
+
 void SetComparator(HWND cnr, PFNCNRSORT fn)
 {
     CNRINFO ci{};
@@ -154,14 +188,20 @@ TEST_F(CnrTest, ComparatorPlacesInsertedRecordsAfterEqualOnes)
         int count;
         BOOL invalidate;
         bool queryBetween;
-    } cases[] = {{6, FALSE, false}, {300, FALSE, false}, {40, TRUE, false}, {40, FALSE, true}};
+        PFNCNRSORTKEY key;
+    } cases[] = {{6, FALSE, false, nullptr},
+                 {300, FALSE, false, nullptr},
+                 {40, TRUE, false, nullptr},
+                 {40, FALSE, true, nullptr},
+                 {300, FALSE, false, SizeKey}};
     for (const Case &tc : cases) {
-        SCOPED_TRACE(tc.count);
+        SCOPED_TRACE(::testing::Message() << tc.count << (tc.key ? " by key" : ""));
         WinSendMsg(cnr, CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE));
         SetComparator(cnr, nullptr);
         Add("e", 2);
         Add("e", 5);
         SetComparator(cnr, BySize);
+        WinSendMsg(cnr, CM_SETSORTKEY, reinterpret_cast<PVOID>(tc.key), nullptr);
         for (int i = 0; i < tc.count; ++i) {
             std::string name = "n" + std::to_string(i);
             FILEREC *r = NewRecord(name.c_str(), ULONG((i * 7) % 6));
@@ -199,6 +239,56 @@ TEST_F(CnrTest, SortRecordIsStableAndPassesTheStorage)
     EXPECT_FALSE(WinSendMsg(cnr, CM_SORTRECORD, nullptr, nullptr));
     // The view shows the new order at once.
     EXPECT_EQ(Active()->model()->index(0, 0).data().toString(), "r0");
+}
+
+// Keys that end early, agree with others for a while, or run past what the
+// container keeps of them: the order is still the comparator's, stable.
+TEST_F(CnrTest, SortRecordByKeyGivesTheComparatorsStableOrder)
+{
+    const std::string x300(300, 'x');
+    const std::string names[] = {"",          "b",           "a",          "ab",           "a",
+                                 "\xff",      "\x01",        x300 + "b",   x300 + "a",     std::string(256, 'x'),
+                                 x300,        "ab",          x300 + "a",   std::string(256, 'x') + "a",
+                                 std::string(255, 'x'),      std::string(15, 'y'),         std::string(16, 'y'),
+                                 std::string(17, 'y'),       std::string(16, 'y') + "\x01"};
+    for (const std::string &name : names)
+        Add(name.c_str());
+    std::vector<FILEREC *> expected = Walk();
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](FILEREC *a, FILEREC *b) { return ByName(&a->core, &b->core, nullptr) < 0; });
+    ULONG storage = 1901;
+    CNRSORTKEY key{sizeof key, ByName, NameKey, &storage};
+    EXPECT_TRUE(WinSendMsg(cnr, CM_SORTRECORDBYKEY, &key, nullptr));
+    EXPECT_EQ(Walk(), expected);
+    EXPECT_EQ(seenKeyStorage, &storage);
+    EXPECT_EQ(Active()->model()->index(0, 0).data().toString(), "");
+    EXPECT_EQ(Active()->model()->index(1, 0).data().toString(), "\x01");
+
+    key.pfnKey = nullptr;
+    EXPECT_FALSE(WinSendMsg(cnr, CM_SORTRECORDBYKEY, &key, nullptr));
+    EXPECT_FALSE(WinSendMsg(cnr, CM_SORTRECORDBYKEY, nullptr, nullptr));
+}
+
+// The key places a batch of insertions; a new comparator comes without it.
+TEST_F(CnrTest, SettingTheComparatorDropsItsSortKey)
+{
+    for (bool keyKept : {true, false}) {
+        SCOPED_TRACE(keyKept);
+        WinSendMsg(cnr, CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE));
+        SetComparator(cnr, BySize);
+        WinSendMsg(cnr, CM_SETSORTKEY, reinterpret_cast<PVOID>(ReversedSizeKey), nullptr);
+        if (!keyKept)
+            SetComparator(cnr, BySize);
+        for (int i = 0; i < 40; ++i)
+            Add(("n" + std::to_string(i)).c_str(), ULONG((i * 7) % 6));
+        std::vector<ULONG> sizes;
+        for (FILEREC *r : Walk())
+            sizes.push_back(r->cbFile);
+        if (keyKept)
+            EXPECT_TRUE(std::is_sorted(sizes.rbegin(), sizes.rend())) << "placed by the key";
+        else
+            EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end())) << "placed by the comparator";
+    }
 }
 
 TEST_F(CnrTest, QueryRecordEmphasisWalksTheSelectedInItemOrder)
