@@ -300,7 +300,7 @@ static BOOL AskForFiles(PPROGENTRY pEntry)
 {
     fdlgShared.pszTitle = (PSZ) "Use Files";
     fdlgShared.fl = FDS_OPEN_DIALOG | FDS_MULTIPLESEL | FDS_CENTER;
-    fdlgShared.ulUser = IDM_PROMPTFILES;
+    fdlgShared.ulUser = IDH_USEFILES;
     PCSZ pszDir = pEntry->pszOpenDir;
     size_t cchDir = strlen(pszDir);
     PCSZ pszSep = cchDir && pszDir[cchDir - 1] == '\\' ? "" : "\\";

@@ -375,7 +375,7 @@ static BOOL AskProgramFiles(HWND hwndPage, PSZ pszAddPath)
 {
     fdlgShared.pszTitle = (PSZ) "Add Program";
     fdlgShared.fl = FDS_OPEN_DIALOG | FDS_MULTIPLESEL | FDS_CENTER;
-    fdlgShared.ulUser = WinQueryWindowUShort(hwndPage, QWS_ID);
+    fdlgShared.ulUser = IDH_ADDPROGRAM;
     strcpy(fdlgShared.szFullFile, pszAddPath);
     return WinFileDlg(HWND_DESKTOP, hwndPage, &fdlgShared) && fdlgShared.lReturn == DID_OK;
 }

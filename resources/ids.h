@@ -144,4 +144,9 @@
 #define DLG_PAGEDATETIME 5006
 #define DLG_PAGESORT 5007
 #define ID_LABEL 999
+// Panels of the standard windows that the program opens: the file dialogs
+// Add Program and Use Files, and the printer's job properties.
+#define IDH_ADDPROGRAM 1660
+#define IDH_USEFILES 1661
+#define IDH_JOBPROPERTIES 1662
 #define ID_HELPBUTTON 998

@@ -238,6 +238,9 @@ LONG DevQueryHardcopyCaps(HDC hdc, LONG lStartForm, LONG lForms, PHCINFO phciHcI
 // driver data. DPDM_ERROR for an unknown printer or foreign driver data.
 LONG DevPostDeviceModes(HAB hab, PDRIVDATA pDrivData, PCSZ pszDriverName, PCSZ pszDeviceName, PCSZ pszName,
                         ULONG flOptions);
+// The job-properties window's id, by which a program's help table gives it
+// a panel of its own.
+#define DID_JOBPROPS_DIALOG 0xFE01
 
 // Page units are pels (PU_PELS); other units are refused. A page size given
 // sizes the drawing surface of a memory device context.

@@ -121,8 +121,8 @@ LONG RunJobDialog(HWND hwndOwner, const spl::Queue &q, DRIVDATA &d)
     EnsureClass();
     ArrowPointer arrow;
     std::string title = (q.comment.empty() ? q.name : q.comment) + " - Job Properties";
-    HWND hwnd = WinCreateWindow(HWND_DESKTOP, kJobPropsClass, title.c_str(), 0, 0, 0, 0, 0, hwndOwner, HWND_TOP, 0,
-                                nullptr, nullptr);
+    HWND hwnd = WinCreateWindow(HWND_DESKTOP, kJobPropsClass, title.c_str(), 0, 0, 0, 0, 0, hwndOwner, HWND_TOP,
+                                DID_JOBPROPS_DIALOG, nullptr, nullptr);
     Window *w = Lookup(hwnd);
     QPointer<QDialog> dlg = w ? qobject_cast<QDialog *>(w->peer.data()) : nullptr;
     if (!dlg) {

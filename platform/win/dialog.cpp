@@ -950,6 +950,12 @@ MRESULT EXPENTRY QtDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (dlg)
             dlg->reject();
         return nullptr;
+    case WM_HELP:
+        // A standard dialog is a frame of its own: the help manager looks its
+        // id up first, before the window that opened it.
+        if (GetHooks().help)
+            return (MRESULT)(uintptr_t)GetHooks().help(hwnd, SHORT1FROMMP(mp1));
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

@@ -1033,7 +1033,7 @@ TEST_F(ShellStartupTest, F1ShowsThePanelOfWhereTheFocusIs)
         {"Add File", IDM_ADDFILES, IDM_ADDFILES, FALSE, nullptr},
         {"Open", IDM_OPENLIST, IDM_OPENLIST, FALSE, nullptr},
         {"Save as", IDM_SAVEAS, IDM_SAVEAS, FALSE, nullptr},
-        {"Use Files", FirstBrowserButton(), IDM_PROMPTFILES, FALSE, nullptr},
+        {"Use Files", FirstBrowserButton(), IDH_USEFILES, FALSE, nullptr},
         {"Delete Files", IDM_DELETEFILES, IDM_DELETEFILES, TRUE, nullptr},
         {"Zero Size Files", IDM_ZEROSIZE, IDM_ZEROSIZE, TRUE, nullptr},
         {"the find pattern", IDM_FINDFILES, ID_FINDPATTERN, FALSE, nullptr},
@@ -1048,6 +1048,31 @@ TEST_F(ShellStartupTest, F1ShowsThePanelOfWhereTheFocusIs)
         EXPECT_EQ(pm::test::PendingDialogHandlers(), 0u);
         pm::test::ClearHandlers();
         expectSeen(seen, c.idPanel);
+    }
+
+    // The printer's job properties, a window of the platform over the Print
+    // dialog.
+    {
+        SCOPED_TRACE("Job Properties");
+        seen = HelpSeen();
+        pm::test::AnswerNextDialog([&seen](HWND dlg) {
+            pm::test::AnswerNextDialog([&seen](HWND jobDlg) { PressF1In(jobDlg, &seen); });
+            // The button is pressed in the active Print dialog, as by a user:
+            // the job properties belong to the active window.
+            auto *timer = new QTimer;
+            QObject::connect(timer, &QTimer::timeout, timer, [timer, dlg] {
+                if (QApplication::activeWindow() != pm::win::Lookup(dlg)->peer)
+                    return;
+                timer->stop();
+                timer->deleteLater();
+                WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(ID_PRINTJOBPROPS), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+                WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+            });
+            timer->start(10);
+        });
+        WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PRINT), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+        pm::test::ClearHandlers();
+        expectSeen(seen, IDH_JOBPROPERTIES);
     }
 
     // Add Program, a file dialog of a notebook page, stays above the notebook.
@@ -1065,7 +1090,7 @@ TEST_F(ShellStartupTest, F1ShowsThePanelOfWhereTheFocusIs)
     });
     WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_SETTINGS), MPFROM2SHORT(CMDSRC_MENU, FALSE));
     pm::test::ClearHandlers();
-    expectSeen(seen, DLG_PAGEUTILITIES);
+    expectSeen(seen, IDH_ADDPROGRAM);
     EXPECT_EQ(seen.transientParent, notebook);
 }
 
