@@ -124,6 +124,8 @@ MRESULT InsertRecord(CnrExtra &c, PRECORDCORE first, const RECORDINSERT *ri)
         }
         prev = rec;
     }
+    if (v)
+        v->RecordsArrived(recs);
     if (v && !incremental) {
         v->MarkDirty();
         if (invalidate)

@@ -165,6 +165,9 @@ public:
     virtual void BeginRemoveColumn(size_t pos) = 0;
     virtual void EndRemoveColumn() = 0;
     virtual void ColumnFreed(PFIELDINFO fi) = 0;
+    // Records just inserted, whatever the path: their texts widen the
+    // columns sized to their contents.
+    virtual void RecordsArrived(std::span<const PRECORDCORE> recs) = 0;
 
     virtual void Arrange() = 0;
     virtual void InvalidateDetails() = 0;

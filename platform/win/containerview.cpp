@@ -195,6 +195,8 @@ void View::Flush()
         model_->beginResetModel();
         model_->rows = int(c_.store.Count());
         model_->endResetModel();
+        if (model_->rows == 0)
+            widest_.clear();
         if (c_.cursored)
             sm_->setCurrentIndex(model_->index(int(c_.store.Position(c_.cursored)), CurrentColumn()),
                                  QItemSelectionModel::NoUpdate);
@@ -274,6 +276,8 @@ void View::EndRemove()
     model_->endRemoveRows();
     --suppress_;
     widthsDirty_ = true;
+    if (model_->rows == 0)
+        widest_.clear();
 }
 
 void View::BeginInsertColumns(size_t pos, size_t count)
@@ -311,6 +315,7 @@ void View::ColumnFreed(PFIELDINFO fi)
 {
     widths_.erase(fi);
     fitted_.erase(fi);
+    widest_.erase(fi);
     userSized_.erase(fi);
 }
 
@@ -337,6 +342,10 @@ void View::InvalidateDetails()
 
 void View::InvalidateRecords(std::span<const PRECORDCORE> recs)
 {
+    if (recs.empty())
+        MeasureAllTexts();
+    else
+        MeasureTexts(recs);
     Flush();
     if (model_->rows == 0)
         return;
@@ -735,8 +744,66 @@ int View::AutoWidth(PFIELDINFO fi, const QFontMetrics &fm)
         else
             contents = std::max(contents, fm.horizontalAdvance(model_->FieldText(fi, rec)));
     }
+    if (auto widest = widest_.find(fi); widest != widest_.end())
+        contents = std::max(contents, widest->second);
     int cap = std::max(kAutoWidthChars * fm.averageCharWidth(), peer_ ? peer_->width() / 2 : 0);
     return std::max(title, std::min(contents, cap)) + 2 * kPad;
+}
+
+void View::RecordsArrived(std::span<const PRECORDCORE> recs)
+{
+    MeasureTexts(recs);
+    widthsGrow_ = true;
+}
+
+// Keeps the widest text of each column as records come, so that the columns
+// fit records far below the rows in view (a search fills the list in
+// batches). A text is laid out only when the sum of its letters' advances
+// could make it the widest: most texts of a column (times, dates, sizes,
+// the names of one folder) are no wider than one already seen.
+void View::MeasureTexts(std::span<const PRECORDCORE> recs)
+{
+    if (!peer_ || recs.empty())
+        return;
+    QFontMetrics fm(peer_->font());
+    if (advances_['0'] == 0)
+        for (int ch = 0; ch < int(advances_.size()); ++ch)
+            advances_[size_t(ch)] = fm.horizontalAdvance(QChar(ch));
+    for (PFIELDINFO fi : c_.columns.Shown()) {
+        if (fi->flData & CFA_BITMAPORICON)
+            continue;
+        int &widest = widest_[fi];
+        for (PRECORDCORE rec : recs) {
+            QString text = model_->FieldText(fi, rec);
+            int estimate = EstimatedWidth(text);
+            if (estimate >= 0 && estimate <= widest)
+                continue;
+            widest = std::max(widest, fm.horizontalAdvance(text));
+        }
+    }
+}
+
+void View::MeasureAllTexts()
+{
+    widest_.clear();
+    std::vector<PRECORDCORE> recs;
+    recs.reserve(c_.store.Count());
+    c_.store.ForEach([&](PRECORDCORE r) { recs.push_back(r); });
+    MeasureTexts(recs);
+}
+
+// The text's width from its letters' advances, an upper bound as kerning
+// narrows text as a rule; -1 for a text with letters outside ASCII, whose
+// width only a layout tells.
+int View::EstimatedWidth(const QString &text) const
+{
+    int width = 0;
+    for (QChar ch : text) {
+        if (ch.unicode() >= advances_.size())
+            return -1;
+        width += advances_[ch.unicode()];
+    }
+    return width;
 }
 
 int View::NaturalSplit()
@@ -788,6 +855,8 @@ void View::FontChanged()
     bool icons = std::any_of(c_.columns.Shown().begin(), c_.columns.Shown().end(),
                              [](PFIELDINFO fi) { return fi->flData & CFA_BITMAPORICON; });
     rowHeight_ = std::max(fm.height() + 4, icons ? kSmallIcon + 2 : 0);
+    advances_.fill(0);
+    MeasureAllTexts();
     widthsDirty_ = true;
     ApplyColumns();
     if (!Details() && peer_->list->model() == model_.get())

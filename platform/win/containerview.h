@@ -16,7 +16,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -173,6 +175,7 @@ public:
     void BeginRemoveColumn(size_t pos) override;
     void EndRemoveColumn() override;
     void ColumnFreed(PFIELDINFO fi) override;
+    void RecordsArrived(std::span<const PRECORDCORE> recs) override;
     void Arrange() override;
     void InvalidateDetails() override;
     void InvalidateRecords(std::span<const PRECORDCORE> recs) override;
@@ -209,6 +212,9 @@ private:
     void FitPanes(const QFontMetrics &fm);
     int TitleWidth(PFIELDINFO fi, const QFontMetrics &fm);
     int AutoWidth(PFIELDINFO fi, const QFontMetrics &fm);
+    void MeasureTexts(std::span<const PRECORDCORE> recs);
+    void MeasureAllTexts();
+    int EstimatedWidth(const QString &text) const;
     int NaturalSplit();
     void ApplySplitSizes();
     void SyncSelection();
@@ -240,6 +246,12 @@ private:
     std::unordered_map<PFIELDINFO, int> widths_;
     std::unordered_map<PFIELDINFO, int> fitted_;
     std::unordered_set<PFIELDINFO> userSized_;
+    // The widest text of each column among the records (as they arrived:
+    // a record taken out leaves it as it was until the list is empty), and
+    // the advances of the ASCII letters in the font, which bound a text's
+    // width without laying it out.
+    std::unordered_map<PFIELDINFO, int> widest_;
+    std::array<int, 128> advances_{};
 };
 
 } // namespace pm::win::cnr

@@ -216,6 +216,50 @@ TEST_F(CnrViewTest, AnOverLongTextDoesNotWidenItsColumnOutOfReach)
     EXPECT_GT(Width(colFile), fm.horizontalAdvance(QString::fromStdString(longName)));
 }
 
+// A search fills the list in batches and redraws the details between them:
+// the columns fit the widest text of every record, not only of the rows
+// first in view, and take their room back once the list is emptied.
+TEST_F(CnrViewTest, ColumnsFitTheWidestTextOfRecordsFarBelowTheView)
+{
+    auto addNarrow = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            FILEREC *r = Add("a.txt");
+            r->fileTime = CTIME{1, 11, 11, 0};
+        }
+    };
+    addNarrow(250);
+    Invalidate();
+    const char *wideName = "a-file-name-found-far-down-the-tree.txt";
+    FILEREC *wide = NewRecord(wideName, 4000000000u);
+    wide->pszDirectory = const_cast<PSZ>("C:\\A\\FOLDER\\FOUND\\FAR\\DOWN\\");
+    wide->fileTime = CTIME{12, 58, 58, 0};
+    Insert(wide);
+    addNarrow(50);
+    Invalidate();
+    Add("b.txt", 0, TRUE); // one record drawn at once
+
+    QTableView *pane = RightPane();
+    QFontMetrics fm(pane->font());
+    int row = 250;
+    ASSERT_EQ(pane->model()->index(row, 2).data().toString(), wideName);
+    std::vector<PFIELDINFO> columns = Columns();
+    auto textOf = [&](PFIELDINFO fi) {
+        int col = 1 + int(std::find(columns.begin(), columns.end(), fi) - columns.begin());
+        return pane->model()->index(row, col).data().toString();
+    };
+    for (PFIELDINFO fi : {colFile, colDir, colSize, colTime}) {
+        SCOPED_TRACE(textOf(fi).toStdString());
+        EXPECT_GE(Width(fi), fm.horizontalAdvance(textOf(fi)));
+    }
+    // The narrow Time column is not one that gives way in the pane.
+    EXPECT_GE(pane->horizontalHeader()->sectionSize(6), fm.horizontalAdvance(textOf(colTime)));
+
+    WinSendMsg(cnr, CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE | CMA_INVALIDATE));
+    Add("a.txt");
+    Invalidate();
+    EXPECT_LT(Width(colFile), fm.horizontalAdvance(wideName));
+}
+
 TEST_F(CnrViewTest, SplitBarSetDraggedAndRead)
 {
     for (int i = 0; i < 200; ++i)
