@@ -243,10 +243,26 @@ ULONG StartProgram(PPROGDETAILS pDetails, PCSZ pszParams)
     return StartSeamless(pDetails, pszParams);
 }
 
+// The failure is named with what the system says it lacked, such as a
+// terminal emulator for a text session, so that the user can install it.
+static VOID ReportStartFailure(VOID)
+{
+    CHAR szWhy[512];
+    CHAR szText[sizeof szWhy + sizeof SZ_STARTFAILED + 2];
+    if (!WinQueryStartFailure(szWhy, sizeof szWhy)) {
+        MsgError(hwndClient, SZ_TITLE, SZ_STARTFAILED);
+        return;
+    }
+    snprintf(szText, sizeof szText, "%s\n\n%s", SZ_STARTFAILED, szWhy);
+    MsgError(hwndClient, SZ_TITLE, szText);
+}
+
 static VOID StartOrReport(PPROGDETAILS pDetails, PCSZ pszParams)
 {
-    if (!pszParams || !StartProgram(pDetails, pszParams))
+    if (!pszParams)
         MsgError(hwndClient, SZ_TITLE, SZ_STARTFAILED);
+    else if (!StartProgram(pDetails, pszParams))
+        ReportStartFailure();
 }
 
 static VOID AppendDoublingQuotes(PTEXTBUF ptb, PCSZ psz)

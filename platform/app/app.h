@@ -55,6 +55,16 @@ typedef struct _PROGDETAILS {
 
 // Starts the program; its process id as the HAPP, or 0 when it cannot be
 // started (missing, not executable, a directory, no helper for its session
-// kind, a start-up directory that does not exist). hwndNotify and fbOptions
-// are ignored: nothing is heard of the program afterwards.
+// kind, a start-up directory that does not exist). The system's command
+// window (OS2\CMD.EXE of the boot drive) in the default session needs a
+// terminal emulator as a text session does: its input is no terminal.
+// hwndNotify and fbOptions are ignored: nothing is heard of the program
+// afterwards.
 HAPP WinStartApp(HWND hwndNotify, PPROGDETAILS pDetails, PCSZ pszParams, PVOID Reserved, ULONG fbOptions);
+
+// Why the last WinStartApp of this thread failed, when a helper that its
+// session kind needs is missing: a sentence for the user naming the
+// programs looked for on PATH. Reading it clears it. The length of the
+// text copied (cut to fit, NUL included in cbBuffer), 0 when there is none:
+// the program itself or its start-up directory could not be used.
+ULONG WinQueryStartFailure(PSZ pszBuffer, ULONG cbBuffer);

@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 
 namespace pm::app {
 
@@ -115,6 +116,34 @@ std::string FindProgram(std::string_view name)
             return candidate;
     }
     return {};
+}
+
+bool HaveTerminalEmulator()
+{
+    for (const TerminalEmulator &t : kTerminalEmulators)
+        if (!FindProgram(t.name).empty())
+            return true;
+    return false;
+}
+
+std::string MissingHelperText(ULONG progc)
+{
+    switch (progc) {
+    case PROG_VDM:
+    case PROG_WINDOWEDVDM:
+        return "DOS programs run in DOSBox, which was not found: looked for dosbox on the PATH.";
+    case PROG_FULLSCREEN:
+    case PROG_WINDOWABLEVIO:
+    case PROG_DEFAULT: {
+        std::string text = "No terminal emulator was found to run it in: looked for ";
+        size_t n = std::size(kTerminalEmulators);
+        for (size_t i = 0; i < n; ++i)
+            text += std::string(i == 0 ? "" : i + 1 == n ? " and " : ", ") + kTerminalEmulators[i].name;
+        return text + " on the PATH.";
+    }
+    default:
+        return "Windows programs run in Wine, which was not found: looked for wine on the PATH.";
+    }
 }
 
 std::optional<std::vector<std::string>> SessionCommand(ULONG progc, const std::string &exe,

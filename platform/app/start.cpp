@@ -2,8 +2,11 @@
 // in the right folder.
 #include "app/app.h"
 #include "app/start.h"
+#include "dos/dos.h"
 #include "dos/drives.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -105,6 +108,19 @@ std::string LinuxExecutable(std::string_view name)
     return linux ? *linux : std::string();
 }
 
+// The system's command window: a script that runs the user's shell in a
+// terminal emulator, as started programs have no terminal of their own.
+bool IsCommandWindow(const std::string &exe)
+{
+    ULONG ulBoot = 3;
+    DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &ulBoot, sizeof ulBoot);
+    std::string name = std::string(1, char('A' + ulBoot - 1)) + ":\\OS2\\CMD.EXE";
+    return exe == LinuxExecutable(name);
+}
+
+// Why this thread's last start failed, for WinQueryStartFailure.
+thread_local std::string startFailure;
+
 std::string LinuxStartupDir(PCSZ pszDir)
 {
     auto linux = pm::dos::ToLinuxPath(pszDir && *pszDir ? std::string_view(pszDir) : std::string_view("."));
@@ -158,6 +174,7 @@ pid_t Spawn(const std::vector<std::string> &argv, const std::string &cwd, OnExit
 
 HAPP WinStartApp(HWND, PPROGDETAILS pDetails, PCSZ pszParams, PVOID, ULONG)
 {
+    pm::app::startFailure.clear();
     if (!pDetails || !pDetails->pszExecutable)
         return NULLHANDLE;
     ULONG progc = pDetails->progt.progc;
@@ -167,9 +184,27 @@ HAPP WinStartApp(HWND, PPROGDETAILS pDetails, PCSZ pszParams, PVOID, ULONG)
     std::string cwd = pm::app::LinuxStartupDir(pDetails->pszStartupDir);
     if (cwd.empty())
         return NULLHANDLE;
+    if (progc == PROG_DEFAULT && pm::app::IsCommandWindow(exe) && !pm::app::HaveTerminalEmulator()) {
+        pm::app::startFailure = pm::app::MissingHelperText(progc);
+        return NULLHANDLE;
+    }
     PCSZ pszWords = pszParams ? pszParams : pDetails->pszParameters;
     auto argv = pm::app::SessionCommand(progc, exe, pm::app::SplitParameters(pszWords ? pszWords : ""));
-    if (!argv)
+    if (!argv) {
+        pm::app::startFailure = pm::app::MissingHelperText(progc);
         return NULLHANDLE;
+    }
     return HAPP(pm::app::Spawn(*argv, cwd));
+}
+
+ULONG WinQueryStartFailure(PSZ pszBuffer, ULONG cbBuffer)
+{
+    std::string text = std::move(pm::app::startFailure);
+    pm::app::startFailure.clear();
+    if (!pszBuffer || cbBuffer == 0 || text.empty())
+        return 0;
+    size_t n = std::min<size_t>(text.size(), cbBuffer - 1);
+    std::memcpy(pszBuffer, text.data(), n);
+    pszBuffer[n] = '\0';
+    return ULONG(n);
 }

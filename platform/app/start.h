@@ -30,6 +30,13 @@ std::string FindProgram(std::string_view name);
 std::optional<std::vector<std::string>> SessionCommand(ULONG progc, const std::string &exe,
                                                        const std::vector<std::string> &words);
 
+// Whether one of the terminal emulators is on PATH.
+bool HaveTerminalEmulator();
+
+// For the user, what a start in session kind progc lacked when
+// SessionCommand gave nullopt: the helpers looked for on PATH.
+std::string MissingHelperText(ULONG progc);
+
 // What the reaper calls, on its own thread, with a child's wait status
 // (as waitpid gives it) once the child has ended.
 using OnExit = std::function<void(int waitStatus)>;

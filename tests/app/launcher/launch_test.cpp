@@ -227,7 +227,37 @@ TEST_F(LauncherTest, ASeamlessStartGoesThroughOneProgramObjectAtATime)
     pm::test::AnswerNextMessageBox([](const pm::test::MessageBoxRecord &) { return ULONG(MBID_OK); });
     EXPECT_TRUE(LaunchProgram(p, LAUNCH_PLAIN));
     setenv("PATH", oldPath.c_str(), 1);
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Couldn't run the program."});
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Couldn't run the program.\n\nWindows programs run in Wine, "
+                                                       "which was not found: looked for wine on the PATH."});
+}
+
+// A text session, and the system's command window in the default session,
+// need a terminal emulator: without one, a click on the button says which
+// were looked for. Its program is named the same way whatever the kind.
+TEST_F(LauncherTest, AProgramThatNeedsATerminalNamesTheTerminalsLookedFor)
+{
+    fs::path helpers = root / "helpers";
+    fs::create_directories(helpers);
+    std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", helpers.c_str(), 1);
+    Start();
+    PPROGENTRY text = AddRecorder(PE_UTILITY, "/K", ID_SESSWINDOW);
+    PPROGENTRY cmd = progHead.pNext;
+    ASSERT_STREQ(cmd->pszExe, "C:\\OS2\\CMD.EXE");
+    ASSERT_EQ(cmd->idSession, ID_SESSDEFAULT);
+    for (PPROGENTRY p : {text, cmd}) {
+        size_t cShown = MessageTexts().size();
+        pm::test::AnswerNextMessageBox([](const pm::test::MessageBoxRecord &) { return ULONG(MBID_OK); });
+        WinSendMsg(p->hwndButton, BM_CLICK, 0, 0);
+        EXPECT_TRUE(shelltest::RunUntil([&] { return MessageTexts().size() > cShown; })) << p->pszTitle;
+    }
+    setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_EQ(MessageTexts().size(), 2u);
+    for (const std::string &shown : MessageTexts()) {
+        EXPECT_EQ(shown.rfind("Couldn't run the program.\n\nNo terminal emulator was found", 0), 0u) << shown;
+        for (const char *terminal : {"x-terminal-emulator", "gnome-terminal", "xterm", "urxvt"})
+            EXPECT_NE(shown.find(terminal), std::string::npos) << terminal;
+    }
 }
 
 TEST_F(LauncherTest, UseFilesStartsOncePerChosenFileOrOnceForAll)
