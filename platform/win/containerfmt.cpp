@@ -29,19 +29,19 @@ const COUNTRYINFO &Country()
 
 } // namespace
 
-QString CountryDate(const CDATE &date)
+void CountryDateText(const CDATE &date, char (&text)[32])
 {
+    text[0] = '\0';
     // Years below 1900 count from 1900 (a file date's year 94 is 1994,
     // 103 is 2003).
     int year = date.year < 1900 ? date.year + 1900 : date.year;
     if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31)
-        return QString();
+        return;
     const COUNTRYINFO &ci = Country();
     const char *sep = ci.szDateSeparator;
     // The first number as it is, the other two with at least two digits:
     // the rule of the program's other dates, so that the list, the status
     // area and a printout show a date alike.
-    char text[32];
     switch (ci.fsDateFmt) {
     case 1:
         std::snprintf(text, sizeof text, "%d%s%.2d%s%.2d", date.day, sep, date.month, sep, year);
@@ -53,16 +53,22 @@ QString CountryDate(const CDATE &date)
         std::snprintf(text, sizeof text, "%d%s%.2d%s%.2d", date.month, sep, date.day, sep, year);
         break;
     }
+}
+
+QString CountryDate(const CDATE &date)
+{
+    char text[32];
+    CountryDateText(date, text);
     return QString::fromUtf8(text);
 }
 
-QString CountryTime(const CTIME &time)
+void CountryTimeText(const CTIME &time, char (&text)[32])
 {
+    text[0] = '\0';
     if (time.hours > 23 || time.minutes > 59 || time.seconds > 59)
-        return QString();
+        return;
     const COUNTRYINFO &ci = Country();
     const char *sep = ci.szTimeSeparator;
-    char text[32];
     if (ci.fsTimeFmt == 0) {
         int hours = time.hours % 12 == 0 ? 12 : time.hours % 12;
         std::snprintf(text, sizeof text, "%d%s%.2d%s%.2d %s", hours, sep, time.minutes, sep, time.seconds,
@@ -70,6 +76,12 @@ QString CountryTime(const CTIME &time)
     } else {
         std::snprintf(text, sizeof text, "%d%s%.2d%s%.2d", time.hours, sep, time.minutes, sep, time.seconds);
     }
+}
+
+QString CountryTime(const CTIME &time)
+{
+    char text[32];
+    CountryTimeText(time, text);
     return QString::fromUtf8(text);
 }
 

@@ -245,6 +245,9 @@ MRESULT DragMessage(CnrExtra &c, ULONG msg, PDRAGINFO pdinfo);
 // Text of dates and times in the user's country format.
 QString CountryDate(const CDATE &date);
 QString CountryTime(const CTIME &time);
+// The same as UTF-8 bytes, "" for an impossible date or time.
+void CountryDateText(const CDATE &date, char (&text)[32]);
+void CountryTimeText(const CTIME &time, char (&text)[32]);
 
 // Reads a field of a record at a byte offset, checked against the
 // record's size; false when it does not fit.

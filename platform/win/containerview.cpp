@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace pm::win::cnr {
 
@@ -758,9 +759,8 @@ void View::RecordsArrived(std::span<const PRECORDCORE> recs)
 
 // Keeps the widest text of each column as records come, so that the columns
 // fit records far below the rows in view (a search fills the list in
-// batches). A text is laid out only when the sum of its letters' advances
-// could make it the widest: most texts of a column (times, dates, sizes,
-// the names of one folder) are no wider than one already seen.
+// batches). An ASCII text is measured by the sum of its letters' advances,
+// without a layout: a search adds texts faster than they can be laid out.
 void View::MeasureTexts(std::span<const PRECORDCORE> recs)
 {
     if (!peer_ || recs.empty())
@@ -769,18 +769,44 @@ void View::MeasureTexts(std::span<const PRECORDCORE> recs)
     if (advances_['0'] == 0)
         for (int ch = 0; ch < int(advances_.size()); ++ch)
             advances_[size_t(ch)] = fm.horizontalAdvance(QChar(ch));
+    char buf[32];
     for (PFIELDINFO fi : c_.columns.Shown()) {
         if (fi->flData & CFA_BITMAPORICON)
             continue;
         int &widest = widest_[fi];
         for (PRECORDCORE rec : recs) {
-            QString text = model_->FieldText(fi, rec);
-            int estimate = EstimatedWidth(text);
-            if (estimate >= 0 && estimate <= widest)
-                continue;
-            widest = std::max(widest, fm.horizontalAdvance(text));
+            int width = EstimatedWidth(CellBytes(fi, rec, buf));
+            if (width < 0)
+                width = fm.horizontalAdvance(model_->FieldText(fi, rec));
+            widest = std::max(widest, width);
         }
     }
+}
+
+// The bytes a cell shows before its line breaks are joined, without making
+// a QString of them: the record's own string, or the number, date or time
+// written into buf.
+const char *View::CellBytes(PFIELDINFO fi, PRECORDCORE rec, char (&buf)[32]) const
+{
+    buf[0] = '\0';
+    if (fi->flData & CFA_STRING) {
+        PSZ psz = nullptr;
+        return ReadField(c_.store, rec, fi->offStruct, &psz, sizeof psz) && psz ? psz : buf;
+    }
+    if (fi->flData & CFA_ULONG) {
+        ULONG ul = 0;
+        if (ReadField(c_.store, rec, fi->offStruct, &ul, sizeof ul))
+            std::snprintf(buf, sizeof buf, "%lu", (unsigned long)ul);
+    } else if (fi->flData & CFA_DATE) {
+        CDATE d{};
+        if (ReadField(c_.store, rec, fi->offStruct, &d, sizeof d))
+            CountryDateText(d, buf);
+    } else if (fi->flData & CFA_TIME) {
+        CTIME t{};
+        if (ReadField(c_.store, rec, fi->offStruct, &t, sizeof t))
+            CountryTimeText(t, buf);
+    }
+    return buf;
 }
 
 void View::MeasureAllTexts()
@@ -792,16 +818,17 @@ void View::MeasureAllTexts()
     MeasureTexts(recs);
 }
 
-// The text's width from its letters' advances, an upper bound as kerning
-// narrows text as a rule; -1 for a text with letters outside ASCII, whose
+// The text's width from its letters' advances, at least its laid-out
+// width as kerning narrows text as a rule (a line break counts as the blank
+// that joins the lines); -1 for a text with letters outside ASCII, whose
 // width only a layout tells.
-int View::EstimatedWidth(const QString &text) const
+int View::EstimatedWidth(const char *psz) const
 {
     int width = 0;
-    for (QChar ch : text) {
-        if (ch.unicode() >= advances_.size())
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(psz); *p; ++p) {
+        if (*p >= advances_.size())
             return -1;
-        width += advances_[ch.unicode()];
+        width += advances_[*p == '\r' || *p == '\n' ? ' ' : *p];
     }
     return width;
 }

@@ -214,7 +214,8 @@ private:
     int AutoWidth(PFIELDINFO fi, const QFontMetrics &fm);
     void MeasureTexts(std::span<const PRECORDCORE> recs);
     void MeasureAllTexts();
-    int EstimatedWidth(const QString &text) const;
+    const char *CellBytes(PFIELDINFO fi, PRECORDCORE rec, char (&buf)[32]) const;
+    int EstimatedWidth(const char *psz) const;
     int NaturalSplit();
     void ApplySplitSizes();
     void SyncSelection();
