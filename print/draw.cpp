@@ -29,17 +29,26 @@ static float FreeFactor(LONG cxAvailable, ULONG cColumns, const LONG alWidths[],
 
 LONG ScaleColumnWidths(LONG cxAvailable, ULONG cColumns, PLONG alWidths, const LONG alMinimums[])
 {
+    if (cColumns == 0 || cColumns > CCOLUMNS)
+        return 0;
     LONG lSum = 0, lMinSum = 0;
+    BOOL afHeld[CCOLUMNS] = {FALSE};
     for (ULONG i = 0; i < cColumns; i++) {
-        lSum += alWidths[i];
+        // A column of no width of its own keeps its minimum, its title's.
+        afHeld[i] = alWidths[i] == 0;
+        lSum += afHeld[i] ? alMinimums[i] : alWidths[i];
         lMinSum += alMinimums[i];
     }
-    if (cColumns == 0 || cColumns > CCOLUMNS || lSum <= 0)
+    if (lSum <= 0)
         return 0;
-    BOOL afHeld[CCOLUMNS] = {FALSE};
     float factor;
     if (lMinSum >= cxAvailable) {
         // Too many columns for the page: all of them shrink alike.
+        for (ULONG i = 0; i < cColumns; i++)
+            if (afHeld[i]) {
+                alWidths[i] = alMinimums[i];
+                afHeld[i] = FALSE;
+            }
         factor = (float)cxAvailable / (float)lSum;
     } else {
         // A column that its share would make narrower than its minimum is

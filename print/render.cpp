@@ -197,9 +197,32 @@ static LONG WidestText(HPS hps, ULONG iColumn, ULONG ulId)
     return cx;
 }
 
+static PCSZ RecordText(const FILEREC *prec, ULONG iColumn)
+{
+    switch (iColumn) {
+    case COL_FILE: return prec->pszFileName;
+    case COL_DIRECTORY: return prec->pszDirectory;
+    case COL_SUBJECT: return prec->pszSubject;
+    case COL_KEYPHRASES: return prec->pszKeyPhrases;
+    default: return prec->pszComments;
+    }
+}
+
+// Whether no record has text in the annotation column: such a column
+// shows only its title. The walk ends at the first record that has some.
+static BOOL IsColumnEmpty(ULONG iColumn)
+{
+    if (iColumn != COL_SUBJECT && iColumn != COL_KEYPHRASES && iColumn != COL_COMMENTS)
+        return FALSE;
+    for (PFILEREC prec = NextRecord(hwndList, NULL); prec && fPrintRunning; prec = NextRecord(hwndList, prec))
+        if (*RecordText(prec, iColumn))
+            return FALSE;
+    return TRUE;
+}
+
 // The printed columns: the list's File to Time columns whose print bit is
 // set, with their present widths in the list plus an average character on
-// each side.
+// each side; an empty one has no width of its own, only its title's.
 static ULONG CollectColumns(HPS hps, PPRINTCOLUMN aCols, const FONTMETRICS *pfm)
 {
     ULONG cCols = 0;
@@ -210,7 +233,7 @@ static ULONG CollectColumns(HPS hps, PPRINTCOLUMN aCols, const FONTMETRICS *pfm)
         memset(pc, 0, sizeof *pc);
         pc->iColumn = i;
         pc->ulId = aColumns[i].showBit;
-        pc->cx = QueryColumnWidth(hwndList, aColumns[i].column) + 2 * pfm->lAveCharWidth;
+        pc->cx = IsColumnEmpty(i) ? 0 : QueryColumnWidth(hwndList, aColumns[i].column) + 2 * pfm->lAveCharWidth;
         pc->cxMin = WidestText(hps, i, pc->ulId) + 2 * pfm->lAveCharWidth;
     }
     return cCols;
@@ -235,17 +258,6 @@ static VOID PlaceColumns(PPRINTCOLUMN aCols, ULONG cCols, RECTL *prclPage, const
         aCols[i].rclTitle.yTop = prclPage->yTop - 2 * pfm->lMaxBaselineExt;
         aCols[i].rclTitle.yBottom = prclPage->yTop - 4 * pfm->lMaxBaselineExt;
         x += alWidths[i];
-    }
-}
-
-static PCSZ RecordText(const FILEREC *prec, ULONG iColumn)
-{
-    switch (iColumn) {
-    case COL_FILE: return prec->pszFileName;
-    case COL_DIRECTORY: return prec->pszDirectory;
-    case COL_SUBJECT: return prec->pszSubject;
-    case COL_KEYPHRASES: return prec->pszKeyPhrases;
-    default: return prec->pszComments;
     }
 }
 

@@ -48,8 +48,9 @@ LONG QueryFormClip(HPS hps, PHCINFO phci, BOOL fConvert);
 // One inch in pels on each axis of the printer.
 VOID QueryDeviceResolution(HWND hwnd, HPS hps, PLONG plHorizontal, PLONG plVertical);
 // Scales cColumns widths (at most CCOLUMNS) to share cxAvailable in their
-// proportions, none narrower than its minimum while the minimums fit; the
-// sum of the new widths, 0 when there is nothing to scale.
+// proportions, none narrower than its minimum while the minimums fit; a
+// width of 0 (a column with nothing but its title) stays at its minimum.
+// The sum of the new widths, 0 when there is nothing to scale.
 LONG ScaleColumnWidths(LONG cxAvailable, ULONG cColumns, PLONG alWidths, const LONG alMinimums[]);
 // The width of a line of text in the presentation space's font.
 LONG QueryTextWidth(HPS hps, PCSZ pszText);

@@ -551,6 +551,30 @@ TEST_F(PrintTest, OnlySizePrintsOneLinePerRecord)
     ASSERT_EQ(two.size(), 1u);
 }
 
+// Annotation columns that no printed record fills keep only their titles'
+// room, however wide the list shows them (here for a record taken out of
+// the list), and the others share the rest: the file name prints whole and
+// the directory breaks only between its folders.
+TEST_F(PrintTest, EmptyColumnsGiveTheirRoomToTheOthers)
+{
+    fs::create_directories(DriveC() / "Quarterly reports" / "North");
+    std::ofstream(DriveC() / "Quarterly reports" / "North" / "SUMMARY.TXT") << "x";
+    ASSERT_TRUE(AddFileToList("C:\\Quarterly reports\\North\\SUMMARY.TXT", TRUE));
+    AddFile("NOTES.TXT", "x", "comments that make their column wide in the list",
+            "key phrases that make their column wide", "a subject that makes its column wide in the list");
+    PRECORDCORE notes = (PRECORDCORE)WinSendMsg(hwndList, CM_QUERYRECORD, nullptr, MPFROM2SHORT(CMA_LAST, CMA_ITEMORDER));
+    WinSendMsg(hwndList, CM_SETRECORDEMPHASIS, notes, MPFROM2SHORT(TRUE, CRA_SELECTED));
+    WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_REMOVEFILES), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    ASSERT_EQ(listFileCount, 1u);
+    auto pages = PrintList("Room");
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string &p = pages[0];
+    for (const char *title : {"Subject", "Key Phrases", "Comments"})
+        EXPECT_NE(p.find(title), std::string::npos) << title << "\n" << p;
+    EXPECT_EQ(LinesWith(p, "SUMMARY.TXT").size(), 1u) << p;
+    EXPECT_EQ(LinesWith(p, "reports\\North\\").size(), 1u) << p;
+}
+
 TEST_F(PrintTest, NoPrintColumnPrintsTheFrameOnly)
 {
     winfo.flView &= ~0x1FE00u;
