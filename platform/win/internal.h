@@ -158,6 +158,12 @@ public:
     bool PopPosted(QMSG &qmsg, HWND hwndFilter, ULONG first, ULONG last, bool remove);
     bool PopTimer(QMSG &qmsg, HWND hwndFilter, bool remove);
     std::chrono::steady_clock::time_point NextTimerDue();
+    // The window-system thread: has the pump wake it when the next timer
+    // is due, in our loops and in Qt's own.
+    void ArmWaker();
+    // Dispatches the due timers when a Qt loop of its own (a Qt dialog's,
+    // a drag's) runs above our innermost loop, as PM's modal loops do.
+    void DispatchTimersInQtLoop();
 
     // Declared before mu and cv, which refer into it.
     const std::shared_ptr<QueueSignal> signal = std::make_shared<QueueSignal>();
@@ -173,6 +179,9 @@ public:
     std::deque<SentMessage *> incoming;
     std::vector<Timer> timers;
     int loopDepth = 0;
+    // The Qt loop level at which our innermost loop runs Qt's events; -1
+    // outside our loops.
+    int ourLoopLevel = -1;
 
 private:
     void Enqueue(SentMessage *sm);

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -39,6 +40,10 @@ public:
     {
         waker.setSingleShot(true);
         waker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&waker, &QTimer::timeout, this, [] {
+            if (MsgQueue *q = WinSystem::Get().CurrentQueue())
+                q->DispatchTimersInQtLoop();
+        });
         if (fd_ < 0)
             return;
         auto *notifier = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
@@ -290,20 +295,45 @@ Clock::time_point MsgQueue::NextTimerDue()
     return next;
 }
 
+void MsgQueue::ArmWaker()
+{
+    auto deadline = NextTimerDue();
+    if (!gui || deadline == Clock::time_point::max())
+        return;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    Pump()->waker.start(int(std::clamp<long long>(ms + 1, 0, 24LL * 3600 * 1000)));
+}
+
+void MsgQueue::DispatchTimersInQtLoop()
+{
+    if (ourLoopLevel < 0 || QThread::currentThread()->loopLevel() <= ourLoopLevel)
+        return; // our own loop takes its timers
+    QMSG qmsg{};
+    while (PopTimer(qmsg, NULLHANDLE, true))
+        WinDispatchMsg(hab, &qmsg);
+    ArmWaker();
+}
+
+// Runs Qt's events at this Qt loop level; a Qt loop entered meanwhile is
+// one of Qt's own.
+static void ProcessQtEvents(MsgQueue *q, QEventLoop::ProcessEventsFlags flags)
+{
+    int saved = q->ourLoopLevel;
+    q->ourLoopLevel = QThread::currentThread()->loopLevel();
+    QCoreApplication::processEvents(flags);
+    q->ourLoopLevel = saved;
+}
+
 void MsgQueue::WaitForWork(Clock::time_point deadline)
 {
     if (gui) {
-        GuiPump *pump = Pump();
-        if (deadline != Clock::time_point::max()) {
-            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            pump->waker.start(int(std::clamp<long long>(ms + 1, 0, 24LL * 3600 * 1000)));
-        }
+        ArmWaker();
         spinning.store(true);
         bool ready = Spin(*this, [&] { return waiting.load(std::memory_order_acquire) > 0; });
         spinning.store(false);
         if (ready || waiting.load() > 0)
             return;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        ProcessQtEvents(this, QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (loopDepth <= 1)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return;
@@ -553,7 +583,7 @@ BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last, 
         if (q->gui)
             TakeQuitSignal();
     } else if (q->gui) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        ProcessQtEvents(q, QEventLoop::AllEvents);
     }
     bool remove = (fl & PM_REMOVE) != 0;
     if (q->PopPosted(*pqmsg, hwndFilter, first, last, remove))
@@ -701,6 +731,8 @@ ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout)
     } else {
         q->timers.push_back(Timer{hwnd, idTimer, period, due, false});
     }
+    // A timer started inside one of Qt's loops ticks there too.
+    q->ArmWaker();
     q->Wake();
     return idTimer;
 }

@@ -2,6 +2,7 @@
 #include "pmtest.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <atomic>
@@ -181,6 +182,34 @@ TEST_F(QueueTest, RestartedTimerFiresOnceAPeriodAfterTheRestart)
     ASSERT_TRUE(ok);
     EXPECT_EQ(timerTicks.size(), 1u);
     EXPECT_GE(timerTicks.front() - restart, period);
+}
+
+// A loop of Qt's own entered from ours (a Qt dialog's, such as the warning a
+// file dialog shows, or a drag's) still dispatches the timers, as PM's
+// modal loops do: the status clock goes on while it is open. The loop ends
+// once the timer has ticked three times; only a real hang reaches the limit.
+TEST_F(QueueTest, TimersTickInsideQtsOwnLoops)
+{
+    timerTicks.clear();
+    ASSERT_NE(WinStartTimer(hab, hwnd, 11, 20), 0u);
+    bool ended = false;
+    size_t ticksInLoop = 0;
+    QTimer::singleShot(0, [&] {
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (timerTicks.size() >= 3)
+                loop.quit();
+        });
+        check.start(5);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        ticksInLoop = timerTicks.size();
+        ended = true;
+    });
+    EXPECT_TRUE(pmtest::RunUntil([&] { return ended; }, std::chrono::seconds(120)));
+    WinStopTimer(hab, hwnd, 11);
+    EXPECT_GE(ticksInLoop, 3u);
 }
 
 std::atomic<int> workerTicks{0};
